@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// What an import run needs from whoever starts it: the window, the command-line front end
+// or a test. The run reports through it; the host decides how things look.
+#ifndef VELQUIST_ALBUM_IMPORT_HOST_H
+#define VELQUIST_ALBUM_IMPORT_HOST_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+struct OpenDialogSettings {
+  std::string title;
+  std::string filter;  // "Description|pattern;pattern", one entry
+  int filterIndex = 1;
+};
+
+class ImportHost {
+ public:
+  virtual ~ImportHost() = default;
+  virtual void ClearLog() = 0;
+  virtual void AppendLog(const std::string& line) = 0;
+  // Shows the multi-select open dialog. False when the user cancels; otherwise `picked`
+  // holds the full paths in the dialog's order.
+  virtual bool PickFiles(const OpenDialogSettings& settings,
+                         std::vector<std::filesystem::path>& picked) = 0;
+  // A simple message box with an OK button.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // Opens a document with the desktop's default handler; failures are not reported.
+  virtual void OpenDocument(const std::filesystem::path& path) = 0;
+};
+
+}  // namespace velquist
+
+#endif  // VELQUIST_ALBUM_IMPORT_HOST_H

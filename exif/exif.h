@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// The EXIF reader: finds the EXIF block of a JPEG stream held in memory, checks its
+// TIFF header and fills an ExifInfo from IFD0, the EXIF sub-IFD and the GPS IFD.
+// It reads the caller's bytes in place, does no I/O and keeps no state between calls.
+#ifndef VELQUIST_EXIF_EXIF_H
+#define VELQUIST_EXIF_EXIF_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velquist {
+
+using ExifStatus = std::int32_t;
+inline constexpr ExifStatus ExifOk = 0;
+inline constexpr ExifStatus ExifNotJpeg = 1982;
+inline constexpr ExifStatus ExifNoExifBlock = 1983;
+inline constexpr ExifStatus ExifBadByteOrder = 1984;
+inline constexpr ExifStatus ExifMalformed = 1985;
+
+struct ExifInfo {
+  bool littleEndian = false;
+  std::string imageDescription;
+  std::string make;
+  std::string model;
+  std::uint16_t orientation = 0;
+  std::uint16_t bitsPerSample = 0;
+  std::string software;
+  std::string dateTime;
+  std::string dateTimeOriginal;
+  std::string dateTimeDigitized;
+  std::string subSecTimeOriginal;
+  std::string copyright;
+  double exposureTime = 0;
+  double fNumber = 0;
+  std::uint16_t exposureProgram = 0;
+  std::uint16_t isoSpeed = 0;
+  double shutterSpeedValue = 0;
+  double exposureBias = 0;
+  double subjectDistance = 0;
+  double focalLength = 0;
+  std::uint16_t focalLength35mm = 0;
+  std::uint8_t flashFired = 0;
+  std::uint16_t flashReturn = 0;
+  std::uint16_t flashMode = 0;
+  std::uint16_t meteringMode = 0;
+  std::uint32_t pixelWidth = 0;
+  std::uint32_t pixelHeight = 0;
+  double gpsLatitude = 0;
+  double gpsLongitude = 0;
+  double gpsAltitude = 0;
+  std::uint8_t gpsAltitudeRef = 0;
+  double gpsDop = 0;
+  double gpsLatDegrees = 0;
+  double gpsLatMinutes = 0;
+  double gpsLatSeconds = 0;
+  char gpsLatRef = '?';
+  double gpsLonDegrees = 0;
+  double gpsLonMinutes = 0;
+  double gpsLonSeconds = 0;
+  char gpsLonRef = '?';
+  double lensFNumberAtMinFocal = 0;
+  double lensFNumberAtMaxFocal = 0;
+  double lensMinFocalLength = 0;
+  double lensMaxFocalLength = 0;
+  double focalPlaneXResolution = 0;
+  double focalPlaneYResolution = 0;
+  std::uint16_t focalPlaneResolutionUnit = 0;
+  std::string lensMake;
+  std::string lensModel;
+};
+
+// Sets every field of the record to its default: texts empty, numbers 0,
+// littleEndian false, both GPS reference letters '?'.
+void Clear(ExifInfo& info);
+
+struct Rational {
+  std::uint32_t numerator = 0;
+  std::uint32_t denominator = 0;
+};
+
+// The decoded values of one entry; the alternative follows the entry's field type:
+// BYTE, ASCII (may hold zero bytes), SHORT, LONG, RATIONAL.
+using IfdValues = std::variant<std::vector<std::uint8_t>, std::string, std::vector<std::uint16_t>,
+                               std::vector<std::uint32_t>, std::vector<Rational>>;
+
+// One decoded IFD entry. tag 255 marks an entry that failed to decode.
+struct IfdEntry {
+  std::uint16_t tag = 255;
+  std::uint16_t format = 255;
+  std::uint32_t valueOffset = 0;
+  std::uint32_t count = 0;
+  std::optional<IfdValues> values;
+};
+
+// Decodes the 12-byte entry at block offset `entryOffset` of `block` (length `blockLength`),
+// reading integers in the given byte order. The entry carries the outcome: tag 255 when the
+// entry runs past the block, its type is not supported, or its values lie outside the block.
+void DecodeIfdEntry(const std::uint8_t* block, std::uint32_t entryOffset, bool littleEndian,
+                    std::uint32_t blockLength, IfdEntry& entry);
+
+// Frees the entry's value holder, if any.
+void ReleaseValues(IfdEntry& entry);
+
+// Block offsets of the sub-IFDs that IFD0 points to. Each is a stored 32-bit offset plus 6,
+// so it may exceed 32 bits.
+struct Ifd0Links {
+  std::optional<std::uint64_t> exifIfd;
+  std::optional<std::uint64_t> gpsIfd;
+};
+
+// The three directory walks, run in this order by ParseExifBlock. Each returns ExifOk, or
+// ExifMalformed when its entry table and 4-byte link do not fit the block.
+ExifStatus ReadIfd0(const std::uint8_t* block, std::uint32_t blockLength, bool littleEndian,
+                    std::uint64_t ifd0Offset, ExifInfo& info, Ifd0Links& links);
+ExifStatus ReadExifIfd(const std::uint8_t* block, std::uint32_t blockLength, bool littleEndian,
+                       std::optional<std::uint64_t> ifdOffset, ExifInfo& info);
+ExifStatus ReadGpsIfd(const std::uint8_t* block, std::uint32_t blockLength, bool littleEndian,
+                      std::optional<std::uint64_t> ifdOffset, ExifInfo& info);
+
+// Parses an EXIF block: the bytes from the identifier "Exif\0\0" up to the end of the
+// JPEG stream's last end-of-image marker.
+ExifStatus ParseExifBlock(const std::uint8_t* block, std::uint32_t blockLength, ExifInfo& info);
+
+// Parses a whole JPEG stream. `buffer` may be null. After ExifNotJpeg the record is untouched;
+// after any other status it has been cleared and holds what the walks filled before it.
+ExifStatus ParseJpegExif(const std::uint8_t* buffer, std::uint32_t length, ExifInfo& info);
+
+// Where the parser gets its bytes when they are not all in memory: a photo file read on
+// demand. Bytes() is asked only for ranges inside [0, Size()).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Pointer to `length` bytes starting at `offset`, valid until the next call, or null when
+  // they cannot be had; the parse then ends with a non-zero status and the caller, who
+  // knows why, reports the failure itself.
+  virtual const std::uint8_t* Bytes(std::uint64_t offset, std::uint64_t length) = 0;
+};
+
+// The same parse as the buffer form, over a source of at most 2^32 - 1 bytes, touching only
+// the bytes that the parse looks at.
+ExifStatus ParseJpegExif(ByteSource& source, ExifInfo& info);
+
+}  // namespace velquist
+
+#endif  // VELQUIST_EXIF_EXIF_H

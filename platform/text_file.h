@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Text files with byte-order-mark detection, as the template and the version label use them.
+#ifndef VELQUIST_PLATFORM_TEXT_FILE_H
+#define VELQUIST_PLATFORM_TEXT_FILE_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+// How a text file was stored. Plain UTF-8 (no mark) stands in for the system code page.
+enum class TextEncoding { Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom };
+
+struct TextFile {
+  // The file's lines as UTF-8, without their line breaks. CR LF, a lone CR and a lone LF
+  // each end a line; a break at the very end does not start another line.
+  std::vector<std::string> lines;
+  TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Reads a whole text file. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; without
+// one the bytes are taken as they are. UTF-16 that does not decode (a lone surrogate, an odd
+// last byte) becomes U+FFFD. Raises FileError naming the path and the reason when the file
+// cannot be opened or read (a folder included).
+TextFile LoadTextFile(const std::filesystem::path& path);
+
+// Writes `text` in `encoding`, with its byte-order mark when it has one. The bytes go to a
+// temporary file in the same folder, which then replaces `path` in one rename, so a failed
+// write leaves any earlier file intact and nothing half-written. Raises FileError naming the
+// path and the reason.
+void SaveTextFile(const std::filesystem::path& path, const std::string& text,
+                  TextEncoding encoding);
+
+}  // namespace velquist
+
+#endif  // VELQUIST_PLATFORM_TEXT_FILE_H

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time over its corpus.
+# Usage: scripts/fuzz.sh [seconds-per-target]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)"
+shopt -s nullglob
+for fuzzer in build/fuzz/fuzz/*_fuzzer; do
+  name=$(basename "$fuzzer")
+  corpus=tests/fuzz/corpus/${name%_fuzzer}
+  work=$(mktemp -d)
+  echo "-- $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$work" "$corpus" 2>&1 | tail -n 15
+  rm -rf "$work"
+done
