@@ -1,1 +1,163 @@
 // SPDX-License-Identifier: MIT
+#include "album/photo_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "album/photo_file.h"
+#include "exif/exif.h"
+#include "platform/number_text.h"
+
+namespace velquist {
+
+namespace {
+
+// The parser addresses its source with 32-bit lengths.
+constexpr std::uint64_t LargestParsableSize = std::numeric_limits<std::uint32_t>::max();
+
+std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t length) {
+  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[length]);
+}
+
+}  // namespace
+
+PhotoFile::~PhotoFile() { Close(); }
+
+void PhotoFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  head_.reset();
+  tail_.reset();
+  window_.reset();
+  headLength_ = tailLength_ = windowLength_ = windowCapacity_ = 0;
+}
+
+int PhotoFile::Open(const std::filesystem::path& path) {
+  // O_NONBLOCK keeps the open of a pipe from waiting for a writer, O_NOCTTY keeps a terminal
+  // from becoming ours; neither changes how a regular file is read.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    return PhotoOpenFailed;
+  }
+  // Only a regular file has a size to read up to: a folder cannot be read at all, and a pipe
+  // or a device could block or never end. All of them are "cannot be opened as a photo".
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    Close();
+    return PhotoOpenFailed;
+  }
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  if (size_ > LargestParsableSize) {
+    return PhotoReadFailed;
+  }
+
+  headLength_ = std::min(size_, HeadBytes);
+  head_ = Allocate(headLength_ == 0 ? 1 : headLength_);
+  if (!head_ || !ReadAt(0, headLength_, head_.get())) {
+    return PhotoReadFailed;
+  }
+  if (size_ > headLength_) {
+    tailStart_ = std::max(headLength_, size_ - TailBytes);
+    tailLength_ = size_ - tailStart_;
+    tail_ = Allocate(tailLength_);
+    if (!tail_ || !ReadAt(tailStart_, tailLength_, tail_.get())) {
+      return PhotoReadFailed;
+    }
+  }
+  return PhotoReadOk;
+}
+
+bool PhotoFile::ReadAt(std::uint64_t offset, std::uint64_t length, std::uint8_t* into) {
+  while (length > 0) {
+    const ssize_t got = ::pread(fd_, into, length, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    // An end of file before `length` bytes means the file shrank since its size was taken.
+    if (got <= 0) {
+      readFailed_ = true;
+      return false;
+    }
+    const auto count = static_cast<std::uint64_t>(got);
+    bytesRead_ += count;
+    into += count;
+    offset += count;
+    length -= count;
+  }
+  return true;
+}
+
+const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0 || offset > size_ || length > size_ - offset) {
+    return nullptr;
+  }
+  const std::uint64_t end = offset + length;
+  if (end <= headLength_) {
+    return head_.get() + offset;
+  }
+  if (tailLength_ > 0 && offset >= tailStart_) {
+    return tail_.get() + (offset - tailStart_);
+  }
+  if (windowLength_ > 0 && offset >= windowStart_ && end <= windowStart_ + windowLength_) {
+    return window_.get() + (offset - windowStart_);
+  }
+
+  const std::uint64_t start = offset - offset % WindowBytes;
+  const std::uint64_t stop = std::min(size_, std::max(start + WindowBytes, end));
+  const std::uint64_t needed = stop - start;
+  windowLength_ = 0;
+  if (needed > windowCapacity_) {
+    window_.reset();
+    windowCapacity_ = 0;
+    window_ = Allocate(needed);
+    if (!window_) {
+      readFailed_ = true;
+      return nullptr;
+    }
+    windowCapacity_ = needed;
+  }
+  if (!ReadAt(start, needed, window_.get())) {
+    return nullptr;
+  }
+  windowStart_ = start;
+  windowLength_ = needed;
+  return window_.get() + (offset - start);
+}
+
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
+  ExifInfo info;
+  ExifStatus status = ExifOk;
+  {
+    PhotoFile file;
+    const int opened = file.Open(path);
+    if (opened != PhotoReadOk) {
+      return opened;
+    }
+    status = ParseJpegExif(file, info);
+    // A range that could not be read ends the parse with some status; which one says
+    // nothing about the photo, so the read failure is what is reported.
+    if (file.ReadFailed()) {
+      return PhotoReadFailed;
+    }
+  }
+  if (status != ExifOk) {
+    return PhotoParseFailed;
+  }
+  texts.latitudeText = FloatToText(info.gpsLatitude);
+  texts.longitudeText = FloatToText(info.gpsLongitude);
+  const std::string& taken = info.dateTimeOriginal;
+  texts.captureTimeText = taken.substr(0, taken.find('\0'));
+  return PhotoReadOk;
+}
+
+}  // namespace velquist

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// A photo file opened for the EXIF parse: the parser asks for byte ranges and only those are
+// read, so the cost of a photo does not grow with its size. Used by PhotoReader; visible so
+// that tests can compare it with a parse of the whole file in memory.
+#ifndef VELQUIST_ALBUM_PHOTO_FILE_H
+#define VELQUIST_ALBUM_PHOTO_FILE_H
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "album/photo_reader.h"
+#include "exif/exif.h"
+
+namespace velquist {
+
+class PhotoFile final : public ByteSource {
+ public:
+  // Bytes kept from the start and from the end of the file: the parse looks at the markers and
+  // the EXIF block near the start and at the end-of-image marker at the end.
+  static constexpr std::uint64_t HeadBytes = 64 * 1024;
+  static constexpr std::uint64_t TailBytes = 16 * 1024;
+  // Any other range is read with the aligned window of this size around it, so that a scan
+  // byte by byte, forwards or backwards, costs one read per window.
+  static constexpr std::uint64_t WindowBytes = 64 * 1024;
+
+  PhotoFile() = default;
+  PhotoFile(const PhotoFile&) = delete;
+  PhotoFile& operator=(const PhotoFile&) = delete;
+  ~PhotoFile() override;
+
+  // Opens the file and reads its head and tail. Returns PhotoReadOk; PhotoOpenFailed when the
+  // path names no regular file that can be opened for reading (a folder, a pipe or a device
+  // included: opening never waits for a writer); PhotoReadFailed when the head or tail cannot
+  // be read whole, or when the file is larger than the parser can address (2^32 - 1 bytes).
+  // Call once.
+  int Open(const std::filesystem::path& path);
+
+  std::uint64_t Size() const override { return size_; }
+  const std::uint8_t* Bytes(std::uint64_t offset, std::uint64_t length) override;
+
+  // True once a range could not be read in full: the file shrank, a read failed, or memory
+  // for the range could not be had. The parse result then says nothing about the photo.
+  bool ReadFailed() const { return readFailed_; }
+
+  // Bytes read from the file so far: what the parse cost in input.
+  std::uint64_t BytesRead() const { return bytesRead_; }
+
+  // Closes the file and frees every buffer.
+  void Close();
+
+ private:
+  bool ReadAt(std::uint64_t offset, std::uint64_t length, std::uint8_t* into);
+
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::unique_ptr<std::uint8_t[]> head_;
+  std::uint64_t headLength_ = 0;
+  std::unique_ptr<std::uint8_t[]> tail_;
+  std::uint64_t tailStart_ = 0;
+  std::uint64_t tailLength_ = 0;
+  std::unique_ptr<std::uint8_t[]> window_;
+  std::uint64_t windowCapacity_ = 0;
+  std::uint64_t windowStart_ = 0;
+  std::uint64_t windowLength_ = 0;
+  std::uint64_t bytesRead_ = 0;
+  bool readFailed_ = false;
+};
+
+}  // namespace velquist
+
+#endif  // VELQUIST_ALBUM_PHOTO_FILE_H

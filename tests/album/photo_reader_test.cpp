@@ -1,0 +1,569 @@
+// SPDX-License-Identifier: MIT
+#include "album/photo_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "album/photo_file.h"
+#include "exif/exif.h"
+#include "tests/support/exif_builder.h"
+
+namespace velquist {
+namespace {
+
+using testing::Ascii;
+using testing::AsciiBytes;
+using testing::ByteOrder;
+using testing::Bytes;
+using testing::ExifBlockSpec;
+using testing::IfdSpec;
+using testing::JpegSpec;
+using testing::Rationals;
+using testing::RationalValue;
+
+namespace fs = std::filesystem;
+
+constexpr char kTaken[] = "2019:05:01 12:00:00";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "photo_reader_test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+IfdSpec Ifd(std::vector<testing::EntrySpec> entries) {
+  IfdSpec ifd;
+  ifd.entries = std::move(entries);
+  return ifd;
+}
+
+// A camera's EXIF block: make and model, capture time, and a position given as the rationals
+// the GPS IFD stores.
+ExifBlockSpec CameraExif(std::string_view latitudeRef, std::vector<RationalValue> latitude,
+                         std::string_view longitudeRef, std::vector<RationalValue> longitude,
+                         ByteOrder order = ByteOrder::Little) {
+  ExifBlockSpec exif;
+  exif.order = order;
+  exif.ifd0.entries = {Ascii(testing::kTagMake, "Maker"), Ascii(testing::kTagModel, "Model 7")};
+  exif.exifIfd = Ifd({Ascii(testing::kTagDateTimeOriginal, kTaken)});
+  exif.gpsIfd =
+      Ifd({Ascii(testing::kGpsLatitudeRef, latitudeRef), Rationals(testing::kGpsLatitude, latitude),
+           Ascii(testing::kGpsLongitudeRef, longitudeRef),
+           Rationals(testing::kGpsLongitude, longitude)});
+  return exif;
+}
+
+const std::vector<RationalValue> kEiffelLatitude = {{48, 1}, {51, 1}, {24, 1}};
+const std::vector<RationalValue> kEiffelLongitude = {{2, 1}, {17, 1}, {4032, 100}};
+
+Bytes Photo(const ExifBlockSpec& exif) {
+  JpegSpec jpeg;
+  jpeg.exif = exif;
+  jpeg.body = testing::MinimalJpegBody();
+  return testing::BuildJpeg(jpeg);
+}
+
+Bytes EiffelPhoto(ByteOrder order = ByteOrder::Little) {
+  return Photo(CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude, order));
+}
+
+Bytes PhotoTakenAt(testing::EntrySpec dateTimeOriginal) {
+  ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+  exif.exifIfd = Ifd({std::move(dateTimeOriginal)});
+  return Photo(exif);
+}
+
+// A pseudo-random scan body of `size` bytes in which every FF is stuffed (FF 00), so that it
+// holds no marker.
+Bytes ScanBody(std::size_t size, std::uint32_t seed) {
+  Bytes body;
+  body.reserve(size);
+  std::uint32_t state = seed;
+  while (body.size() < size) {
+    state = state * 1664525u + 1013904223u;
+    const auto byte = static_cast<std::uint8_t>(state >> 24);
+    body.push_back(byte);
+    if (byte == 0xFF && body.size() < size) {
+      body.push_back(0x00);
+    }
+  }
+  if (body.back() == 0xFF) {
+    body.back() = 0x00;
+  }
+  return body;
+}
+
+// --- Result codes and texts ------------------------------------------------------------------
+
+struct ReaderCase {
+  const char* name;
+  std::function<Bytes()> photo;
+  int code;
+  const char* latitude;
+  const char* longitude;
+  const char* captureTime;
+};
+
+class PhotoReaderCases : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
+  const ReaderCase& row = GetParam();
+  TempDir dir;
+  const fs::path path = dir.path() / "photo.jpg";
+  WriteFile(path, row.photo());
+
+  PhotoTexts texts{"before", "before", "before"};
+  EXPECT_EQ(PhotoReader(path, texts), row.code);
+  if (row.code == PhotoReadOk) {
+    EXPECT_EQ(texts.latitudeText, row.latitude);
+    EXPECT_EQ(texts.longitudeText, row.longitude);
+    EXPECT_EQ(texts.captureTimeText, row.captureTime);
+  } else {
+    EXPECT_EQ(texts.latitudeText, "before");
+    EXPECT_EQ(texts.longitudeText, "before");
+    EXPECT_EQ(texts.captureTimeText, "before");
+  }
+}
+
+const ReaderCase kReaderCases[] = {
+    {"EmptyFile", [] { return Bytes{}; }, PhotoParseFailed, "", "", ""},
+    {"LittleEndianTiff",
+     [] {
+       return Bytes{0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9};
+     },
+     PhotoParseFailed, "", "", ""},
+    {"BigEndianTiff",
+     [] {
+       return Bytes{0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9};
+     },
+     PhotoParseFailed, "", "", ""},
+    {"JpegWithoutExif", [] { return testing::MinimalJpeg(); }, PhotoParseFailed, "", "", ""},
+    {"App1LengthBelowSixteen",
+     [] {
+       JpegSpec jpeg;
+       jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+       jpeg.app1Length = 15;
+       jpeg.body = testing::MinimalJpegBody();
+       return testing::BuildJpeg(jpeg);
+     },
+     PhotoParseFailed, "", "", ""},
+    {"NoGpsIfd",
+     [] {
+       ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+       exif.gpsIfd.reset();
+       return Photo(exif);
+     },
+     PhotoReadOk, "0", "0", kTaken},
+    {"NorthEast", [] { return EiffelPhoto(); }, PhotoReadOk, "48.8566666666667", "2.29453333333333",
+     kTaken},
+    {"NorthEastBigEndian", [] { return EiffelPhoto(ByteOrder::Big); }, PhotoReadOk,
+     "48.8566666666667", "2.29453333333333", kTaken},
+    {"SouthWest", [] { return Photo(CameraExif("S", kEiffelLatitude, "W", kEiffelLongitude)); },
+     PhotoReadOk, "-48.8566666666667", "-2.29453333333333", kTaken},
+    {"ThreeHundredthsOfASecondNorth",
+     [] {
+       return Photo(CameraExif("N", {{0, 1}, {0, 1}, {3, 100}}, "E", {{0, 1}, {0, 1}, {0, 1}}));
+     },
+     PhotoReadOk, "8.33333333333333E-6", "0", kTaken},
+    {"CaptureTimeWithOneZeroByte",
+     [] {
+       return PhotoTakenAt(AsciiBytes(testing::kTagDateTimeOriginal, {kTaken, 20}));
+     },
+     PhotoReadOk, "48.8566666666667", "2.29453333333333", kTaken},
+    {"CaptureTimeWithTwoZeroBytes",
+     [] {
+       return PhotoTakenAt(
+           AsciiBytes(testing::kTagDateTimeOriginal, std::string(kTaken, 20) + '\0'));
+     },
+     PhotoReadOk, "48.8566666666667", "2.29453333333333", kTaken},
+    {"CaptureTimeWithBytesAfterAZero",
+     [] {
+       return PhotoTakenAt(AsciiBytes(testing::kTagDateTimeOriginal, {"2019:05\0junk", 12}));
+     },
+     PhotoReadOk, "48.8566666666667", "2.29453333333333", "2019:05"},
+    {"NoCaptureTime",
+     [] {
+       ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+       exif.exifIfd.reset();
+       return Photo(exif);
+     },
+     PhotoReadOk, "48.8566666666667", "2.29453333333333", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Photos, PhotoReaderCases, ::testing::ValuesIn(kReaderCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// --- What the path names ---------------------------------------------------------------------
+
+TEST(PhotoReaderPaths, NothingThatIsNotARegularFileIsOpened) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder.jpg");
+  const struct {
+    const char* name;
+    fs::path path;
+  } rows[] = {
+      {"missing file", dir.path() / "missing.jpg"},
+      {"empty path", fs::path()},
+      {"folder", dir.path() / "folder.jpg"},
+      {"endless device", "/dev/zero"},
+      {"empty device", "/dev/null"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    PhotoTexts texts;
+    EXPECT_EQ(PhotoReader(row.path, texts), PhotoOpenFailed);
+    EXPECT_TRUE(texts.latitudeText.empty() && texts.longitudeText.empty() &&
+                texts.captureTimeText.empty());
+  }
+}
+
+TEST(PhotoReaderPaths, PipeIsRejectedWithoutWaitingForAWriter) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  auto result = std::async(std::launch::async, [&] {
+    PhotoTexts texts;
+    return PhotoReader(fifo, texts);
+  });
+  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Release the reader stuck in open() so that the test ends.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ADD_FAILURE() << "the reader waited for a writer on a pipe";
+    result.wait();
+    if (writer >= 0) ::close(writer);
+    return;
+  }
+  EXPECT_EQ(result.get(), PhotoOpenFailed);
+}
+
+TEST(PhotoReaderPaths, NameThatIsNotUtf8IsOpenedAsItsBytes) {
+  TempDir dir;
+  // Latin-1 bytes, an invalid UTF-8 sequence and a valid multi-byte character side by side.
+  const fs::path path = dir.path() / std::string("Caf\xE9-\xFF\xFE-\xC3\xA9t\xC3\xA9.jpg");
+  WriteFile(path, EiffelPhoto());
+  ASSERT_TRUE(fs::exists(path));
+
+  PhotoTexts texts;
+  ASSERT_EQ(PhotoReader(path, texts), PhotoReadOk);
+  EXPECT_EQ(texts.latitudeText, "48.8566666666667");
+
+  // A name one byte away names no file.
+  const fs::path near = dir.path() / std::string("Caf\xE9-\xFF\xFF-\xC3\xA9t\xC3\xA9.jpg");
+  EXPECT_EQ(PhotoReader(near, texts), PhotoOpenFailed);
+}
+
+// --- Large files -----------------------------------------------------------------------------
+
+// A sparse file of `size` bytes: the photo at the start, zeros (taking no disk space), and an
+// end-of-image marker in the last two bytes. False when the file system cannot hold it.
+bool WriteSparsePhoto(const fs::path& path, const Bytes& photo, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::uint8_t eoi[] = {0xFF, 0xD9};
+  const bool ok =
+      ::pwrite(fd, photo.data(), photo.size(), 0) == static_cast<ssize_t>(photo.size()) &&
+      ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+      ::pwrite(fd, eoi, 2, static_cast<off_t>(size - 2)) == 2;
+  ::close(fd);
+  return ok;
+}
+
+TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
+  TempDir dir;
+  const fs::path path = dir.path() / "huge.jpg";
+  const std::uint64_t size = 3ull << 30;
+  if (!WriteSparsePhoto(path, EiffelPhoto(), size)) {
+    GTEST_SKIP() << "no sparse file of " << size << " bytes here";
+  }
+  PhotoTexts texts;
+  ASSERT_EQ(PhotoReader(path, texts), PhotoReadOk);
+  EXPECT_EQ(texts.latitudeText, "48.8566666666667");
+  EXPECT_EQ(texts.longitudeText, "2.29453333333333");
+  EXPECT_EQ(texts.captureTimeText, kTaken);
+
+  PhotoFile file;
+  ASSERT_EQ(file.Open(path), PhotoReadOk);
+  ExifInfo info;
+  EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
+  EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes);
+}
+
+TEST(PhotoReaderLargeFiles, FileBeyondThe32BitLengthCannotBeReadWhole) {
+  TempDir dir;
+  const fs::path path = dir.path() / "too-big.jpg";
+  const std::uint64_t size = (4ull << 30) + 4096;
+  if (!WriteSparsePhoto(path, EiffelPhoto(), size)) {
+    GTEST_SKIP() << "no sparse file of " << size << " bytes here";
+  }
+  PhotoTexts texts;
+  EXPECT_EQ(PhotoReader(path, texts), PhotoReadFailed);
+  EXPECT_TRUE(texts.latitudeText.empty());
+}
+
+// --- The file source against the whole file in memory ----------------------------------------
+
+std::string Describe(const ExifInfo& i) {
+  std::ostringstream out;
+  out << std::hexfloat;
+  out << "littleEndian=" << i.littleEndian << " imageDescription=" << i.imageDescription
+      << " make=" << i.make << " model=" << i.model << " orientation=" << i.orientation
+      << " bitsPerSample=" << i.bitsPerSample << " software=" << i.software
+      << " dateTime=" << i.dateTime << " dateTimeOriginal=" << i.dateTimeOriginal
+      << " dateTimeDigitized=" << i.dateTimeDigitized
+      << " subSecTimeOriginal=" << i.subSecTimeOriginal << " copyright=" << i.copyright
+      << " exposureTime=" << i.exposureTime << " fNumber=" << i.fNumber
+      << " exposureProgram=" << i.exposureProgram << " isoSpeed=" << i.isoSpeed
+      << " shutterSpeedValue=" << i.shutterSpeedValue << " exposureBias=" << i.exposureBias
+      << " subjectDistance=" << i.subjectDistance << " focalLength=" << i.focalLength
+      << " focalLength35mm=" << i.focalLength35mm << " flashFired=" << int{i.flashFired}
+      << " flashReturn=" << i.flashReturn << " flashMode=" << i.flashMode
+      << " meteringMode=" << i.meteringMode << " pixelWidth=" << i.pixelWidth
+      << " pixelHeight=" << i.pixelHeight << " gpsLatitude=" << i.gpsLatitude
+      << " gpsLongitude=" << i.gpsLongitude << " gpsAltitude=" << i.gpsAltitude
+      << " gpsAltitudeRef=" << int{i.gpsAltitudeRef} << " gpsDop=" << i.gpsDop
+      << " gpsLat=" << i.gpsLatDegrees << "," << i.gpsLatMinutes << "," << i.gpsLatSeconds << ","
+      << int{i.gpsLatRef} << " gpsLon=" << i.gpsLonDegrees << "," << i.gpsLonMinutes << ","
+      << i.gpsLonSeconds << "," << int{i.gpsLonRef}
+      << " lensFNumberAtMinFocal=" << i.lensFNumberAtMinFocal
+      << " lensFNumberAtMaxFocal=" << i.lensFNumberAtMaxFocal
+      << " lensMinFocalLength=" << i.lensMinFocalLength
+      << " lensMaxFocalLength=" << i.lensMaxFocalLength
+      << " focalPlaneXResolution=" << i.focalPlaneXResolution
+      << " focalPlaneYResolution=" << i.focalPlaneYResolution
+      << " focalPlaneResolutionUnit=" << i.focalPlaneResolutionUnit << " lensMake=" << i.lensMake
+      << " lensModel=" << i.lensModel;
+  return out.str();
+}
+
+constexpr std::uint32_t kBodyStart = 0x40000;    // beyond the cached head
+constexpr std::uint32_t kFixtureBlockStart = 6;  // FF D8, FF E1 and the APP1 length come first
+
+// A photo whose scan body reaches well past the cached head, with DateTimeOriginal and an
+// unknown tag's bytes stored inside the body at the given file positions.
+Bytes PhotoWithFarValues(std::uint32_t datePosition, std::uint32_t bytesPosition,
+                         std::uint32_t byteCount) {
+  const std::uint32_t tiffStart = kFixtureBlockStart + 6;
+  ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "W", kEiffelLongitude);
+  exif.exifIfd =
+      Ifd({testing::FieldEntry(testing::kTagDateTimeOriginal, testing::kTypeAscii, 20,
+                               datePosition - tiffStart),
+           testing::FieldEntry(0xC000, testing::kTypeByte, byteCount, bytesPosition - tiffStart)});
+  JpegSpec jpeg;
+  jpeg.exif = exif;
+  jpeg.body = ScanBody(kBodyStart * 6, 7);
+  testing::BuiltJpeg built = testing::BuildJpegWithLayout(jpeg);
+  if (built.blockOffset != kFixtureBlockStart || datePosition + 20 > built.bytes.size()) {
+    throw std::logic_error("the fixture's layout changed");
+  }
+  const std::string taken = "2020:02:29 23:59:59";
+  std::copy(taken.begin(), taken.end(), built.bytes.begin() + datePosition);
+  return built.bytes;
+}
+
+struct SourceCase {
+  const char* name;
+  std::function<Bytes()> photo;
+};
+
+const SourceCase kSourceCases[] = {
+    {"SmallPhoto", [] { return EiffelPhoto(); }},
+    {"BigEndianPhoto", [] { return EiffelPhoto(ByteOrder::Big); }},
+    {"EmptyFile", [] { return Bytes{}; }},
+    {"ThreeBytes",
+     [] {
+       return Bytes{0xFF, 0xD8, 0xFF};
+     }},
+    {"NoEndMarkerInALongFile",
+     [] {
+       Bytes bytes = EiffelPhoto();
+       bytes.resize(bytes.size() - 2);
+       const Bytes body = ScanBody(300000, 3);
+       bytes.insert(bytes.end(), body.begin(), body.end());
+       return bytes;
+     }},
+    {"NoApp1InALongFile",
+     [] {
+       Bytes bytes = {0xFF, 0xD8};
+       const Bytes body = ScanBody(300000, 4);
+       bytes.insert(bytes.end(), body.begin(), body.end());
+       bytes.insert(bytes.end(), {0xFF, 0xD9});
+       return bytes;
+     }},
+    {"ExifBehindLargeXmpSegments",
+     [] {
+       JpegSpec jpeg;
+       jpeg.before = {testing::XmpSegment(std::string(60000, 'x')),
+                      testing::XmpSegment(std::string(60000, 'y'))};
+       jpeg.exif = CameraExif("S", kEiffelLatitude, "E", kEiffelLongitude);
+       jpeg.body = ScanBody(200000, 5);
+       return testing::BuildJpeg(jpeg);
+     }},
+    {"LongTrailerAfterTheEndMarker",
+     [] {
+       JpegSpec jpeg;
+       jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+       jpeg.body = ScanBody(100000, 6);
+       jpeg.trailing = ScanBody(250000, 8);
+       return testing::BuildJpeg(jpeg);
+     }},
+    {"ValuesFarInsideTheBody",
+     [] { return PhotoWithFarValues(kBodyStart + 1000, kBodyStart * 2 + 17, 5000); }},
+    {"ValueAcrossAWindowBoundary",
+     [] {
+       const auto boundary = static_cast<std::uint32_t>(PhotoFile::WindowBytes * 4);
+       return PhotoWithFarValues(boundary - 7, boundary * 2 - 3000, 6000);
+     }},
+    {"ValueLargerThanAWindow",
+     [] { return PhotoWithFarValues(kBodyStart * 3, kBodyStart + 5, 3 * kBodyStart / 2); }},
+    {"ValueInTheTail",
+     [] { return PhotoWithFarValues(kBodyStart * 6 - 100, kBodyStart * 6 - 50000, 100); }},
+};
+
+class PhotoFileCases : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(PhotoFileCases, ParseEqualsParseOfTheWholeFileInMemory) {
+  const Bytes photo = GetParam().photo();
+  TempDir dir;
+  const fs::path path = dir.path() / "photo.jpg";
+  WriteFile(path, photo);
+
+  ExifInfo inMemory;
+  const ExifStatus expected = ParseJpegExif(photo.empty() ? nullptr : photo.data(),
+                                            static_cast<std::uint32_t>(photo.size()), inMemory);
+
+  PhotoFile file;
+  ASSERT_EQ(file.Open(path), PhotoReadOk);
+  ASSERT_EQ(file.Size(), photo.size());
+  ExifInfo fromFile;
+  EXPECT_EQ(ParseJpegExif(file, fromFile), expected);
+  EXPECT_FALSE(file.ReadFailed());
+  EXPECT_EQ(Describe(fromFile), Describe(inMemory));
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, PhotoFileCases, ::testing::ValuesIn(kSourceCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PhotoFileTest, TwentyMegabytePhotoReadsOnlyItsEnds) {
+  JpegSpec jpeg;
+  jpeg.before = {testing::JfifSegment()};
+  jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+  jpeg.after = {testing::XmpSegment()};
+  jpeg.body = ScanBody(20'000'000, 9);
+  TempDir dir;
+  const fs::path path = dir.path() / "photo.jpg";
+  WriteFile(path, testing::BuildJpeg(jpeg));
+
+  PhotoFile file;
+  ASSERT_EQ(file.Open(path), PhotoReadOk);
+  ExifInfo info;
+  EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
+  EXPECT_EQ(info.dateTimeOriginal, std::string(kTaken, 20));
+  EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes);
+}
+
+TEST(PhotoFileTest, RangeLostToAShrinkingFileIsAReadFailure) {
+  TempDir dir;
+  const fs::path path = dir.path() / "photo.jpg";
+  JpegSpec jpeg;
+  jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+  jpeg.body = ScanBody(1'000'000, 10);
+  WriteFile(path, testing::BuildJpeg(jpeg));
+
+  PhotoFile file;
+  ASSERT_EQ(file.Open(path), PhotoReadOk);
+  fs::resize_file(path, 100'000);
+  EXPECT_NE(file.Bytes(10, 100), nullptr) << "the head was read before the file shrank";
+  EXPECT_FALSE(file.ReadFailed());
+  EXPECT_EQ(file.Bytes(500'000, 16), nullptr);
+  EXPECT_TRUE(file.ReadFailed());
+}
+
+TEST(PhotoFileTest, RangeOutsideTheFileIsRefused) {
+  TempDir dir;
+  const fs::path path = dir.path() / "photo.jpg";
+  WriteFile(path, EiffelPhoto());
+  PhotoFile file;
+  ASSERT_EQ(file.Open(path), PhotoReadOk);
+  EXPECT_EQ(file.Bytes(file.Size() - 1, 2), nullptr);
+  EXPECT_EQ(file.Bytes(UINT64_MAX, 2), nullptr);
+  EXPECT_EQ(file.Bytes(2, UINT64_MAX), nullptr);
+}
+
+// A photo rewritten, cut and regrown while it is being read gives a result code, never a crash
+// or a use of bytes that were not read.
+TEST(PhotoReaderChangingFile, FileChangingDuringReadsGivesAResultCode) {
+  TempDir dir;
+  const fs::path path = dir.path() / "photo.jpg";
+  JpegSpec jpeg;
+  jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+  jpeg.body = ScanBody(300'000, 11);
+  jpeg.trailing = ScanBody(100'000, 12);
+  const Bytes photo = testing::BuildJpeg(jpeg);
+  WriteFile(path, photo);
+
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    const off_t sizes[] = {0, 3, 70'000, 200'000};
+    for (std::size_t i = 0; !stop; ++i) {
+      if (::pwrite(fd, photo.data(), photo.size(), 0) < 0 ||
+          ::ftruncate(fd, sizes[i % std::size(sizes)]) != 0) {
+        break;
+      }
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    PhotoTexts texts;
+    const int code = PhotoReader(path, texts);
+    EXPECT_TRUE(code == PhotoReadOk || code == PhotoReadFailed || code == PhotoParseFailed) << code;
+  }
+  stop = true;
+  changer.join();
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace velquist
