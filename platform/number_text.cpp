@@ -1,1 +1,225 @@
 // SPDX-License-Identifier: MIT
+#include "platform/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+#include "platform/errors.h"
+
+namespace velquist {
+
+namespace {
+
+// Every conversion first writes the magnitude with this many significant digits, then rounds
+// that digit string a second time. Texts depend on the double rounding, so it is kept.
+constexpr int FirstRoundingDigits = 18;
+constexpr int GeneralFormatDigits = 15;
+constexpr int FixedDecimals = 5;
+
+// General format switches to scientific notation outside these decimal exponents.
+constexpr int LowestFixedExponent = -3;
+constexpr int HighestFixedExponent = 15;
+
+// The first rounding of a finite, non-zero magnitude: digits d1..d18 and the exponent E with
+// magnitude = 0.d1d2...d18 x 10^E.
+struct DecimalDigits {
+  std::string digits;
+  int exponent = 0;
+};
+
+DecimalDigits FirstRounding(long double magnitude) {
+  // std::to_chars rounds correctly and never looks at the locale (unlike printf).
+  // Its scientific form is "d.ddddddddddddddddde+XX".
+  std::array<char, 64> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                     std::chars_format::scientific, FirstRoundingDigits - 1);
+  DecimalDigits result;
+  result.digits.reserve(FirstRoundingDigits + 1);
+  const char* cursor = buffer.data();
+  for (; cursor != written.ptr && *cursor != 'e'; ++cursor) {
+    if (*cursor >= '0' && *cursor <= '9') result.digits.push_back(*cursor);
+  }
+  ++cursor;  // 'e'
+  if (*cursor == '+') ++cursor;
+  int exponent = 0;
+  std::from_chars(cursor, written.ptr, exponent);
+  result.exponent = exponent + 1;
+  return result;
+}
+
+// Keeps the first `keep` digits, rounding up when the next digit is 5 or more. Returns true
+// when the rounding carried out of the first digit (the digits are then all zeros and a 1
+// belongs in front of them).
+bool RoundHalfUp(std::string& digits, std::size_t keep) {
+  if (keep >= digits.size()) return false;
+  const bool up = digits[keep] >= '5';
+  digits.resize(keep);
+  if (!up) return false;
+  for (std::size_t i = keep; i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return false;
+    }
+    digits[i] = '0';
+  }
+  return true;
+}
+
+std::string NonFiniteText(long double value) {
+  if (std::isnan(value)) return "NAN";
+  return value < 0 ? "-INF" : "INF";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void ThrowNotANumber(std::string_view text) {
+  throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+}  // namespace
+
+std::string FloatToText(double value) {
+  if (value == 0) return "0";
+  if (!std::isfinite(value)) return NonFiniteText(value);
+
+  DecimalDigits decimal = FirstRounding(std::fabs(static_cast<long double>(value)));
+  if (RoundHalfUp(decimal.digits, GeneralFormatDigits)) {
+    decimal.digits = "1";
+    ++decimal.exponent;
+  }
+  while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
+
+  const std::string& digits = decimal.digits;
+  const int exponent = decimal.exponent;
+  const auto count = static_cast<int>(digits.size());
+  std::string text = value < 0 ? "-" : "";
+  if (exponent >= LowestFixedExponent && exponent <= HighestFixedExponent) {
+    if (exponent <= 0) {
+      text += "0.";
+      text.append(static_cast<std::size_t>(-exponent), '0');
+      text += digits;
+    } else if (count <= exponent) {
+      text += digits;
+      text.append(static_cast<std::size_t>(exponent - count), '0');
+    } else {
+      const auto point = static_cast<std::size_t>(exponent);
+      text.append(digits, 0, point);
+      text += '.';
+      text.append(digits, point);
+    }
+  } else {
+    text += digits[0];
+    if (count > 1) {
+      text += '.';
+      text.append(digits, 1);
+    }
+    text += 'E';
+    text += std::to_string(exponent - 1);
+  }
+  return text;
+}
+
+std::string FormatFixed5(long double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+
+  // The digits of value x 10^5 that survive the rounding at the fifth decimal.
+  std::string kept;
+  if (value != 0) {
+    DecimalDigits decimal = FirstRounding(std::fabs(value));
+    const int keep = decimal.exponent + FixedDecimals;
+    if (keep >= 0) {
+      kept = std::move(decimal.digits);
+      const auto keepCount = static_cast<std::size_t>(keep);
+      if (RoundHalfUp(kept, keepCount)) kept.insert(kept.begin(), '1');
+      if (kept.size() < keepCount) kept.append(keepCount - kept.size(), '0');
+    }
+  }
+  const bool zero = kept.find_first_not_of('0') == std::string::npos;
+  if (kept.size() < FixedDecimals + 1) {
+    kept.insert(0, FixedDecimals + 1 - kept.size(), '0');
+  }
+  kept.insert(kept.size() - FixedDecimals, 1, '.');
+  if (value < 0 && !zero) kept.insert(kept.begin(), '-');
+  return kept;
+}
+
+double TextToFloat(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const std::string_view number = text.substr(begin, end - begin);
+
+  // Checked here rather than left to std::from_chars, which also takes "inf", "nan" and
+  // hexadecimal forms: a non-finite coordinate would keep the marker spreading from ending.
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < number.size() && (number[pos] == '-' || number[pos] == '+')) {
+    negative = number[pos] == '-';
+    ++pos;
+  }
+  int digitCount = 0;
+  int integerDigits = 0;
+  // Decimal exponent of the mantissa (value = 0.d... x 10^leading), counted from its first
+  // non-zero digit.
+  bool seenNonZero = false;
+  long leading = 0;
+  bool inFraction = false;
+  for (; pos < number.size(); ++pos) {
+    const char c = number[pos];
+    if (IsDigit(c)) {
+      if (!seenNonZero && c != '0') {
+        seenNonZero = true;
+        leading = -digitCount;
+      }
+      ++digitCount;
+      if (!inFraction) ++integerDigits;
+    } else if (c == '.' && !inFraction) {
+      inFraction = true;
+    } else {
+      break;
+    }
+  }
+  if (digitCount == 0) ThrowNotANumber(text);
+  if (seenNonZero) leading += integerDigits;
+
+  long exponent = 0;
+  if (pos < number.size() && (number[pos] == 'e' || number[pos] == 'E')) {
+    ++pos;
+    bool negativeExponent = false;
+    if (pos < number.size() && (number[pos] == '-' || number[pos] == '+')) {
+      negativeExponent = number[pos] == '-';
+      ++pos;
+    }
+    const std::size_t exponentStart = pos;
+    for (; pos < number.size() && IsDigit(number[pos]); ++pos) {
+      // Saturates far beyond any double's range; only the sign of the total matters then.
+      if (exponent < 1'000'000) exponent = exponent * 10 + (number[pos] - '0');
+    }
+    if (pos == exponentStart) ThrowNotANumber(text);
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (pos != number.size()) ThrowNotANumber(text);
+
+  // std::from_chars takes no '+' and reads the same grammar otherwise, in the C locale's
+  // spelling whatever the process locale is.
+  const std::size_t signSkip = number[0] == '+' ? 1 : 0;
+  double value = 0;
+  const auto parsed = std::from_chars(number.data() + signSkip, number.data() + number.size(),
+                                      value, std::chars_format::general);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    // Too large for a double is refused; too small to be told from zero reads as zero.
+    if (leading + exponent > 0) ThrowNotANumber(text);
+    return negative ? -0.0 : 0.0;
+  }
+  if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) {
+    ThrowNotANumber(text);
+  }
+  return value;
+}
+
+}  // namespace velquist
