@@ -1,1 +1,106 @@
 // SPDX-License-Identifier: MIT
+#include "album/import_run.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "album/album_page.h"
+#include "album/coordinates.h"
+#include "album/photo_reader.h"
+#include "album/photo_table.h"
+#include "platform/paths.h"
+
+namespace velquist {
+namespace {
+
+constexpr char DialogTitle[] = "Open photos files:";
+constexpr char DialogFilter[] =
+    "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif";
+constexpr int DialogFilterIndex = 1;
+
+constexpr std::size_t HeaderRuleLength = 64;
+
+void LogReaderOutcome(ImportHost& host, int code, const PhotoTexts& texts) {
+  switch (code) {
+    case PhotoReadOk:
+      host.AppendLog("latitude=" + texts.latitudeText + ", longitude=" + texts.longitudeText +
+                     ", OriginalDateTime=" + texts.captureTimeText);
+      break;
+    case PhotoOpenFailed:
+      host.AppendLog("Open file failed. failed code=" + std::to_string(code));
+      break;
+    case PhotoReadFailed:
+      host.AppendLog("Read file failed. failed code=" + std::to_string(code));
+      break;
+    case PhotoParseFailed:
+      host.AppendLog("Parsing exif failed. failed code=" + std::to_string(code));
+      break;
+    default:
+      break;
+  }
+}
+
+// Only a photo whose two texts are both exactly "0" carries no position: a photo on the
+// equator or the prime meridian still has the other coordinate.
+bool HasPosition(const PhotoTexts& texts) {
+  return texts.latitudeText != "0" || texts.longitudeText != "0";
+}
+
+}  // namespace
+
+ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath) {
+  const OpenDialogSettings settings{DialogTitle, DialogFilter, DialogFilterIndex};
+  host.ClearLog();
+  std::vector<std::filesystem::path> picked;
+  if (!host.PickFiles(settings, picked)) return ImportOutcome::Cancelled;
+
+  host.AppendLog("Beginning to parse exif information of photos...");
+  host.AppendLog(std::string(HeaderRuleLength, '-'));
+  host.AppendLog("");
+
+  if (picked.size() > MaxPhotoFiles) {
+    host.ShowMessage("You select too many files! The max files count is " +
+                     std::to_string(MaxPhotoFiles) + ".");
+    return ImportOutcome::TooManyFiles;
+  }
+
+  std::size_t count = 0;
+  std::filesystem::path albumPath;
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    const std::filesystem::path& photoPath = picked[i];
+    // The last component by this system's own rules: on Linux a colon or a backslash is an
+    // ordinary character of a name.
+    const std::string fileName = PathText(photoPath.filename());
+    host.AppendLog("file_" + std::to_string(i + 1) + ": " + fileName);
+    // The first pick fixes the page's folder even when that photo fails or is rejected.
+    if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;
+
+    PhotoTexts texts;
+    const int code = PhotoReader(photoPath, texts);
+    LogReaderOutcome(host, code, texts);
+    if (code == PhotoReadOk) {
+      if (HasPosition(texts)) {
+        host.AppendLog("Added OK!");
+        PhotoEntry& entry = PhotoTable[count];
+        entry.fileName = fileName;
+        entry.captureTime = texts.captureTimeText;
+        entry.latitude = texts.latitudeText;
+        entry.latitudeShort = ShortCoordinateText(texts.latitudeText);
+        entry.longitude = texts.longitudeText;
+        entry.longitudeShort = ShortCoordinateText(texts.longitudeText);
+        ++count;
+      } else {
+        host.AppendLog("No latitude and lonitude information found! Not added.");
+      }
+    }
+    host.AppendLog("");
+  }
+
+  SortByCaptureTime(PhotoTable, count);
+  if (count > 0) SpreadCoincidentPositions(PhotoTable, count);
+  const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host);
+  return written ? ImportOutcome::PageWritten : ImportOutcome::NoPhotoAccepted;
+}
+
+}  // namespace velquist

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The main window: the log, the Add Photos button, the menu and the status bar.
+#ifndef VELQUIST_APP_UNIT1_H
+#define VELQUIST_APP_UNIT1_H
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "album/import_host.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QShowEvent;
+class QStatusBar;
+
+namespace velquist {
+
+// The template that every Add Photos run fills, and the version label of the caption. Both
+// live for the whole process and are set when the window is shown.
+extern std::filesystem::path TemplatePath;
+extern std::string VersionLabel;
+
+// The dialog's "Description|pattern;pattern" filter as Qt name filters. Qt matches patterns
+// with the letter case of the file system, so each pattern is spelled to match any case
+// ("*.jpg" lists IMG_0001.JPG too, as the filter promises).
+QStringList DialogNameFilters(std::string_view filter);
+
+class TForm1 : public QMainWindow, public ImportHost {
+  Q_OBJECT
+
+ public:
+  // `programFolder` holds the files that ship with the program (templates/, ini/,
+  // readme.txt): the executable's folder. The constructor only builds the window.
+  explicit TForm1(std::filesystem::path programFolder, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void FormShow();
+  void Button1Click();
+  void AddPhotos1Click();
+  void Exit1Click();
+  void Readme1Click();
+  void Homepage1Click();
+  void OnlineHelp1Click();
+
+  // One Add Photos run over this window.
+  void ImportRun();
+
+  // The log and the dialogs, as the import run sees the window.
+  void ClearLog() override;
+  void AppendLog(const std::string& line) override;
+  bool PickFiles(const OpenDialogSettings& settings,
+                 std::vector<std::filesystem::path>& picked) override;
+  void ShowMessage(const std::string& text) override;
+  void OpenDocument(const std::filesystem::path& path) override;
+
+  // Where the window meets the person and the desktop. The constructor sets each to the real
+  // dialog or service; tests put their own in, so that nothing waits for a click and no
+  // browser starts.
+  std::function<bool(const OpenDialogSettings&, std::vector<std::filesystem::path>&)> PickFilesSeam;
+  std::function<void(const QString& text)> MessageSeam;
+  std::function<void(const QUrl& target)> OpenSeam;
+
+  // The components; each carries its member name as its object name.
+  QWidget* Panel1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusBarPanel = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction* AddPhotos1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* Readme1 = nullptr;
+  QAction* N4 = nullptr;
+  QAction* Homepage1 = nullptr;
+  QAction* N3 = nullptr;
+  QAction* OnlineHelp1 = nullptr;
+
+  // The home page, set by FormShow.
+  std::string HomePageAddress;
+  // ini/t.txt beside the executable, set by FormShow.
+  std::filesystem::path VersionFilePath;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateForm();
+  void CreatePanel();
+  void CreateMenu();
+  void CreateStatusBar();
+  void CreateOpenDialog();
+  void CentreOnScreen();
+  bool RunOpenDialog(const OpenDialogSettings& settings,
+                     std::vector<std::filesystem::path>& picked);
+  void RunMessageBox(const QString& text);
+
+  std::filesystem::path programFolder_;
+};
+
+}  // namespace velquist
+
+#endif  // VELQUIST_APP_UNIT1_H
