@@ -141,7 +141,7 @@ class ByteSource {
 };
 
 // The same parse as the buffer form, over a source of at most 2^32 - 1 bytes, touching only
-// the bytes that the parse looks at.
+// the bytes that the parse looks at. A larger source gives ExifNotJpeg and is not read.
 ExifStatus ParseJpegExif(ByteSource& source, ExifInfo& info);
 
 }  // namespace velquist
