@@ -1,1 +1,194 @@
 // SPDX-License-Identifier: MIT
+#include "album/album_page.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "platform/utf8.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr std::size_t SeparatorLength = 39;
+constexpr std::string_view LineBreak = "\r\n";
+
+void AppendEscape(std::string& out, char32_t unit) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(unit >> shift) & 0xF];
+}
+
+// Writes `text` as the content of a double-quoted script string literal that gives back
+// the same characters. The result is plain ASCII, so it reads the same whatever encoding
+// the page is saved in, and it can end neither the literal, the line, nor the script
+// element ("</script>", "<!--"), whatever bytes the file name or the EXIF text holds.
+// A byte that is not part of well-formed UTF-8 (a name from an older code page, say)
+// becomes the lone surrogate U+DC80..U+DCFF carrying that byte, so the page can still
+// build the file's exact URL from it; browsers show such a character as U+FFFD.
+void AppendScriptStringContent(std::string& out, std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = NextUtf8CodePoint(text, pos);
+    if (c == InvalidUtf8) {
+      AppendEscape(out, 0xDC00 + static_cast<unsigned char>(text[start]));
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '&' || c == '\'') {
+      if (c >= 0x10000) {
+        AppendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
+        AppendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        AppendEscape(out, c);
+      }
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+// The number texts of the table go into the script bare. They always come from the number
+// formatting of the reader and the spreading pass; should anything else ever reach here
+// (a comma as decimal separator, say), it is written as NaN so the page's arrays keep
+// their shape and no text of any kind runs as script.
+bool IsNumberText(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+void AppendNumber(std::string& out, const std::string& text) {
+  out += IsNumberText(text) ? std::string_view(text) : std::string_view("NaN");
+}
+
+struct AlbumLists {
+  std::string fileNames;
+  std::string captureTimes;
+  std::string positions;
+  std::string shortPositions;
+  std::string firstPosition;
+};
+
+AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
+  AlbumLists lists;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const PhotoEntry& entry = entries[k];
+    const std::string_view comma = k == 0 ? "" : ",";
+    lists.fileNames.append(comma).append("\"");
+    AppendScriptStringContent(lists.fileNames, entry.fileName);
+    lists.fileNames += '"';
+    lists.captureTimes.append(comma).append("\"");
+    AppendScriptStringContent(lists.captureTimes, entry.captureTime);
+    lists.captureTimes += '"';
+    lists.positions.append(comma).append("[");
+    AppendNumber(lists.positions, entry.latitude);
+    lists.positions += ',';
+    AppendNumber(lists.positions, entry.longitude);
+    lists.positions += ']';
+    lists.shortPositions.append(comma).append("[");
+    AppendNumber(lists.shortPositions, entry.latitudeShort);
+    lists.shortPositions += ',';
+    AppendNumber(lists.shortPositions, entry.longitudeShort);
+    lists.shortPositions += ']';
+  }
+  if (!entries.empty()) {
+    AppendNumber(lists.firstPosition, entries[0].latitudeShort);
+    lists.firstPosition += ',';
+    AppendNumber(lists.firstPosition, entries[0].longitudeShort);
+  }
+  return lists;
+}
+
+struct Placeholder {
+  std::string_view name;
+  const std::string& value;
+};
+
+// One pass over the template: text put in for one placeholder is never searched again, so
+// a file name that spells a placeholder stays as it is. No name is a prefix of another, as
+// each ends with the closing brace, so at most one can match at a position.
+std::string FillPlaceholders(std::string_view text, std::span<const Placeholder> placeholders) {
+  std::string page;
+  page.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t brace = text.find('{', pos);
+    if (brace == std::string_view::npos) {
+      page.append(text.substr(pos));
+      break;
+    }
+    page.append(text.substr(pos, brace - pos));
+    const std::string_view rest = text.substr(brace);
+    const auto match = std::find_if(placeholders.begin(), placeholders.end(),
+                                    [&](const Placeholder& p) { return rest.starts_with(p.name); });
+    if (match != placeholders.end()) {
+      page.append(match->value);
+      pos = brace + match->name.size();
+    } else {
+      page += '{';
+      pos = brace + 1;
+    }
+  }
+  return page;
+}
+
+}  // namespace
+
+bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
+                    const std::filesystem::path& albumPath,
+                    const std::filesystem::path& templatePath, ImportHost& host) {
+  if (count > table.size()) {
+    throw std::out_of_range("WriteAlbumPage: count " + std::to_string(count) +
+                            " exceeds the table of " + std::to_string(table.size()));
+  }
+  host.AppendLog(std::string(SeparatorLength, '-'));
+  host.AppendLog("");
+  if (count == 0) {
+    host.AppendLog("No photos added, so we have not create html for you.");
+    return false;
+  }
+
+  const AlbumLists lists = BuildLists(table.first(count));
+  const std::string countText = std::to_string(count);
+
+  const TextFile templateFile = LoadTextFile(templatePath);
+  std::string text;
+  for (const std::string& line : templateFile.lines) text.append(line).append(LineBreak);
+
+  const std::array<Placeholder, 6> placeholders{{
+      {"{velq_lat_long_photo_1}", lists.firstPosition},
+      {"{velq_filenames}", lists.fileNames},
+      {"{velq_datetimes}", lists.captureTimes},
+      {"{velq_latlngs}", lists.positions},
+      {"{velq_latlngs_short}", lists.shortPositions},
+      {"{velq_file_count}", countText},
+  }};
+  SaveTextFile(albumPath, FillPlaceholders(text, placeholders), templateFile.encoding);
+
+  host.AppendLog("Total added " + countText + " photos in this album.");
+  host.AppendLog("The album html file was saved as " + PathText(albumPath));
+  host.OpenDocument(albumPath);
+  return true;
+}
+
+}  // namespace velquist

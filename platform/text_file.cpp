@@ -1,1 +1,247 @@
 // SPDX-License-Identifier: MIT
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/utf8.h"
+
+namespace velquist {
+
+namespace {
+
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LeMark = "\xFF\xFE";
+constexpr std::string_view Utf16BeMark = "\xFE\xFF";
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+std::string Reason(int error) { return std::generic_category().message(error); }
+
+// Messages name the path the user would recognise, made absolute when it was not.
+std::string Quoted(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path full = std::filesystem::absolute(path, ignored);
+  return "\"" + PathText(full.empty() ? path : full) + "\"";
+}
+
+[[noreturn]] void Fail(std::string_view what, const std::filesystem::path& path, int error) {
+  throw FileError(std::string(what) + " " + Quoted(path) + ". " + Reason(error));
+}
+
+// Closes on every way out, so that no error path leaks the descriptor.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result: a late write error of some file systems shows here.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) Fail("Cannot open file", path, errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) Fail("Cannot read file", path, errno);
+  // A folder opens for reading on POSIX; it must not pass for an empty text.
+  if (S_ISDIR(info.st_mode)) Fail("Cannot open file", path, EISDIR);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot read file", path, errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::string text;
+  text.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const auto first = static_cast<unsigned char>(bytes[2 * i]);
+    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return bigEndian ? (char32_t{first} << 8) | second : (char32_t{second} << 8) | first;
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      const char32_t next = unit(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        AppendUtf8(text, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    AppendUtf8(text, c >= 0xD800 && c <= 0xDFFF ? ReplacementCharacter : c);
+  }
+  if (bytes.size() % 2 != 0) AppendUtf8(text, ReplacementCharacter);
+  return text;
+}
+
+void AppendUtf16Unit(std::string& out, char32_t u, bool bigEndian) {
+  const auto high = static_cast<char>(u >> 8);
+  const auto low = static_cast<char>(u & 0xFF);
+  out.push_back(bigEndian ? high : low);
+  out.push_back(bigEndian ? low : high);
+}
+
+// Bytes that are not UTF-8 have no UTF-16 form; they become U+FFFD.
+std::string EncodeUtf16(std::string_view text, bool bigEndian) {
+  std::string bytes(bigEndian ? Utf16BeMark : Utf16LeMark);
+  bytes.reserve(bytes.size() + 2 * text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t c = NextUtf8CodePoint(text, pos);
+    if (c == InvalidUtf8) c = ReplacementCharacter;
+    if (c >= 0x10000) {
+      AppendUtf16Unit(bytes, 0xD800 + ((c - 0x10000) >> 10), bigEndian);
+      AppendUtf16Unit(bytes, 0xDC00 + ((c - 0x10000) & 0x3FF), bigEndian);
+    } else {
+      AppendUtf16Unit(bytes, c, bigEndian);
+    }
+  }
+  return bytes;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string Encode(const std::string& text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return text;
+    case TextEncoding::Utf8Bom:
+      return std::string(Utf8Mark) + text;
+    case TextEncoding::Utf16LeBom:
+      return EncodeUtf16(text, false);
+    case TextEncoding::Utf16BeBom:
+      return EncodeUtf16(text, true);
+  }
+  return text;
+}
+
+// A name no other writer uses at the same moment; O_EXCL makes sure of it.
+std::filesystem::path TemporaryPath(const std::filesystem::path& target, std::mt19937_64& random) {
+  const std::string name = target.filename().string();
+  // Keep the temporary name within the usual 255-byte limit of a file name.
+  const std::string stem = name.size() <= 200 ? name : std::string("velquist");
+  char suffix[17];
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::uint64_t value = random();
+  for (int i = 15; i >= 0; --i, value >>= 4) suffix[i] = Hex[value & 0xF];
+  suffix[16] = '\0';
+  return target.parent_path() / ("." + stem + "." + suffix + ".tmp");
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail("Cannot write file", path, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Makes the rename itself durable; a failure here loses nothing that is already in place.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+TextFile LoadTextFile(const std::filesystem::path& path) {
+  const std::string bytes = ReadAll(path);
+  const std::string_view view(bytes);
+  TextFile file;
+  if (view.starts_with(Utf8Mark)) {
+    file.encoding = TextEncoding::Utf8Bom;
+    file.lines = SplitLines(view.substr(Utf8Mark.size()));
+  } else if (view.starts_with(Utf16LeMark)) {
+    file.encoding = TextEncoding::Utf16LeBom;
+    file.lines = SplitLines(DecodeUtf16(view.substr(Utf16LeMark.size()), false));
+  } else if (view.starts_with(Utf16BeMark)) {
+    file.encoding = TextEncoding::Utf16BeBom;
+    file.lines = SplitLines(DecodeUtf16(view.substr(Utf16BeMark.size()), true));
+  } else {
+    file.encoding = TextEncoding::Utf8;
+    file.lines = SplitLines(view);
+  }
+  return file;
+}
+
+void SaveTextFile(const std::filesystem::path& path, const std::string& text,
+                  TextEncoding encoding) {
+  const std::string bytes = Encode(text, encoding);
+
+  // A file that is replaced keeps its permissions; a new one gets the usual 0666 less umask.
+  constexpr mode_t NewFileMode = 0666;
+  struct stat existing {};
+  const bool keepMode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+  std::mt19937_64 random(std::random_device{}());
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = TemporaryPath(path, random);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) Fail("Cannot create file", path, errno);
+  Descriptor file(fd);
+
+  try {
+    if (keepMode && ::fchmod(file.get(), existing.st_mode & 07777) != 0) {
+      Fail("Cannot create file", path, errno);
+    }
+    WriteAll(file.get(), bytes, path);
+    if (::fsync(file.get()) != 0) Fail("Cannot write file", path, errno);
+    if (file.Close() != 0) Fail("Cannot write file", path, errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("Cannot create file", path, errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  SyncFolder(path.parent_path());
+}
+
+}  // namespace velquist

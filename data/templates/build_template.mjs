@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// Makes the shipped album page template from its source: the map libraries, their styles and
+// the world outline are put inline, so that a page opened from the photo folder needs nothing
+// but map tiles from the network.
+//
+// Usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT
+//
+// The source names what goes inline with marker lines of their own:
+//   <!-- inline-style: leaflet/dist/leaflet.css -->      a <style> element
+//   <!-- inline-script: leaflet/dist/leaflet.js -->      a <script> element
+//   /* inline-topology: world-atlas/countries-110m.json */   the topology as a script value
+//   <!-- inline-licenses -->                            the licences of what went inline
+import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+
+const [sourcePath, modulesPath, outputPath] = process.argv.slice(2);
+if (!sourcePath || !modulesPath || !outputPath) {
+  console.error('usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT');
+  process.exit(2);
+}
+
+const Placeholders = [
+  '{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
+  '{velq_latlngs_short}', '{velq_file_count}',
+];
+
+function fail(message) {
+  console.error(`build_template: ${message}`);
+  process.exit(1);
+}
+
+// What goes inline must not be able to end its element early or change the page's meaning:
+// the page is filled by plain text replacement and may be saved in any encoding.
+function checked(what, text) {
+  const bad = text.match(/[^\x09\x0A\x0D\x20-\x7E]/);
+  if (bad) fail(`${what} holds a character outside printable ASCII (U+${bad[0].codePointAt(0).toString(16)})`);
+  for (const forbidden of ['</script', '</style', '<!--', '-->', '{velq_']) {
+    if (text.toLowerCase().includes(forbidden)) fail(`${what} holds "${forbidden}"`);
+  }
+  return text;
+}
+
+const packagesUsed = new Set();
+function readModule(relative) {
+  packagesUsed.add(relative.split('/')[0]);
+  return readFileSync(join(modulesPath, relative));
+}
+
+// Characters beyond ASCII (in the libraries' string literals) are written as \u escapes.
+function script(relative) {
+  const code = readModule(relative)
+    .toString('utf8')
+    .replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n')
+    .replace(/[^\x00-\x7F]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+  return `<script>\n${checked(relative, code.trimEnd())}\n</script>`;
+}
+
+// Images the style sheets name become data: URLs; nothing is fetched beside the page.
+function style(relative) {
+  const folder = dirname(relative);
+  const css = readModule(relative).toString('utf8').replace(/url\(([^)'"]+\.png)\)/g, (_, image) => {
+    const data = readModule(join(folder, image)).toString('base64');
+    return `url(data:image/png;base64,${data})`;
+  });
+  return `<style>\n${checked(relative, css.trimEnd())}\n</style>`;
+}
+
+// Only the shapes are needed; names and other properties are dropped.
+function topology(relative) {
+  const topo = JSON.parse(readModule(relative).toString('utf8'));
+  for (const object of Object.values(topo.objects)) {
+    delete object.properties;
+    for (const geometry of object.geometries ?? []) {
+      delete geometry.properties;
+      delete geometry.id;
+    }
+  }
+  return checked(relative, JSON.stringify(topo));
+}
+
+function licenses() {
+  const texts = [...packagesUsed].sort().map((name) => {
+    const info = JSON.parse(readFileSync(join(modulesPath, name, 'package.json'), 'utf8'));
+    const file = ['LICENSE', 'LICENSE.md', 'MIT-LICENCE.txt', 'LICENSE.txt']
+      .map((candidate) => join(modulesPath, name, candidate))
+      .find((candidate) => {
+        try {
+          readFileSync(candidate);
+          return true;
+        } catch {
+          return false;
+        }
+      });
+    if (!file) fail(`no licence file in ${name}`);
+    const text = readFileSync(file, 'utf8').replace(/[^\x09\x0A\x0D\x20-\x7E]/g, '?').trim();
+    return `${name} ${info.version} (${info.license})\n\n${text}`;
+  });
+  const body = texts.join('\n\n----------------------------------------\n\n');
+  return `<!--\nThird-party software inlined in this page:\n\n${checked('licences', body)}\n-->`;
+}
+
+const source = readFileSync(sourcePath, 'utf8');
+const built = source
+  .replace(/^[ \t]*<!-- inline-style: (\S+) -->[ \t]*$/gm, (_, path) => style(path))
+  .replace(/^[ \t]*<!-- inline-script: (\S+) -->[ \t]*$/gm, (_, path) => script(path))
+  .replace(/\/\* inline-topology: (\S+) \*\//g, (_, path) => topology(path))
+  .replace(/^[ \t]*<!-- inline-licenses -->[ \t]*$/gm, () => licenses());
+
+if (/<!-- inline-|\/\* inline-/.test(built)) fail('a marker was left unreplaced');
+// Plain ASCII reads the same in every encoding the template may be saved in.
+const foreign = built.match(/[^\x09\x0A\x0D\x20-\x7E]/);
+if (foreign) fail(`the template holds U+${foreign[0].codePointAt(0).toString(16)}; write it as an entity or escape`);
+for (const placeholder of Placeholders) {
+  if (!built.includes(placeholder)) fail(`the template lacks ${placeholder}`);
+}
+
+// Written beside the target and renamed, so a build never leaves half a template behind.
+mkdirSync(dirname(outputPath), { recursive: true });
+const temporary = `${outputPath}.${process.pid}.tmp`;
+writeFileSync(temporary, built);
+renameSync(temporary, outputPath);

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace velquist {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("text_file_test." + std::to_string(random()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+};
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  TextEncoding encoding;
+};
+
+// UTF-8 of U+00E9, U+1F600 and U+FFFD.
+const std::string EAcute = "\xC3\xA9";
+const std::string Grin = "\xF0\x9F\x98\x80";
+const std::string Bad = "\xEF\xBF\xBD";
+
+const LoadCase LoadCases[] = {
+    {"Empty", "", {}, TextEncoding::Utf8},
+    {"LoneBreak", "\n", {""}, TextEncoding::Utf8},
+    {"NoFinalBreak", "a\nb", {"a", "b"}, TextEncoding::Utf8},
+    {"FinalBreakAddsNoLine", "a\nb\n", {"a", "b"}, TextEncoding::Utf8},
+    {"EveryKindOfBreak", "a\r\nb\rc\nd", {"a", "b", "c", "d"}, TextEncoding::Utf8},
+    {"CrCrLfIsTwoBreaks", "a\r\r\nb", {"a", "", "b"}, TextEncoding::Utf8},
+    {"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}, TextEncoding::Utf8},
+    {"EmptyLinesKept", "\r\n\r\nx\r\n\r\n", {"", "", "x", ""}, TextEncoding::Utf8},
+    {"NoMarkKeepsAnyBytes",
+     std::string("\xC3(\x80\xFF\x00z", 6),
+     {std::string("\xC3(\x80\xFF\x00z", 6)},
+     TextEncoding::Utf8},
+    {"Utf8Mark", "\xEF\xBB\xBF" + EAcute + "\r\nx", {EAcute, "x"}, TextEncoding::Utf8Bom},
+    {"Utf8MarkOnly", "\xEF\xBB\xBF", {}, TextEncoding::Utf8Bom},
+    {"Utf16Le",
+     std::string("\xFF\xFE\xE9\x00\r\x00\n\x00\x3D\xD8\x00\xDE", 12),
+     {EAcute, Grin},
+     TextEncoding::Utf16LeBom},
+    {"Utf16Be",
+     std::string("\xFE\xFF\x00\xE9\x00\n\xD8\x3D\xDE\x00\x00\r", 12),
+     {EAcute, Grin},
+     TextEncoding::Utf16BeBom},
+    {"Utf16LoneHighSurrogate",
+     std::string("\xFF\xFE\x3D\xD8x\x00", 6),
+     {Bad + "x"},
+     TextEncoding::Utf16LeBom},
+    {"Utf16LoneLowSurrogate",
+     std::string("\xFE\xFF\xDE\x00\x00x", 6),
+     {Bad + "x"},
+     TextEncoding::Utf16BeBom},
+    {"Utf16HighSurrogateLast",
+     std::string("\xFF\xFEx\x00\x3D\xD8", 6),
+     {"x" + Bad},
+     TextEncoding::Utf16LeBom},
+    {"Utf16OddLastByte", std::string("\xFF\xFEx\x00y", 5), {"x" + Bad}, TextEncoding::Utf16LeBom},
+    {"Utf16NulKept",
+     std::string("\xFF\xFE\x00\x00", 4),
+     {std::string(1, '\0')},
+     TextEncoding::Utf16LeBom},
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadTextFileTest : public TextFileTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTextFileTest, GivesLinesAndEncoding) {
+  const LoadCase& c = GetParam();
+  WriteBytes(folder_ / "in.txt", c.bytes);
+  const TextFile file = LoadTextFile(folder_ / "in.txt");
+  EXPECT_EQ(file.lines, c.lines);
+  EXPECT_EQ(file.encoding, c.encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTextFileTest, ::testing::ValuesIn(LoadCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct SaveCase {
+  const char* name;
+  std::string text;
+  TextEncoding encoding;
+  std::string bytes;
+};
+
+const SaveCase SaveCases[] = {
+    {"Utf8AsItIs", "a\xFF\r\n", TextEncoding::Utf8, "a\xFF\r\n"},
+    {"Utf8WithMark", EAcute, TextEncoding::Utf8Bom, "\xEF\xBB\xBF" + EAcute},
+    {"Utf16Le", "a" + EAcute + Grin, TextEncoding::Utf16LeBom,
+     std::string("\xFF\xFE\x61\x00\xE9\x00\x3D\xD8\x00\xDE", 10)},
+    {"Utf16Be", "a" + EAcute + Grin, TextEncoding::Utf16BeBom,
+     std::string("\xFE\xFF\x00\x61\x00\xE9\xD8\x3D\xDE\x00", 10)},
+    // Bytes that are not UTF-8 have no UTF-16 form.
+    {"Utf16BadBytes", "\xFFz\xC3", TextEncoding::Utf16BeBom,
+     std::string("\xFE\xFF\xFF\xFD\x00z\xFF\xFD", 8)},
+    {"EmptyUtf16IsOnlyTheMark", "", TextEncoding::Utf16LeBom, "\xFF\xFE"},
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveTextFileTest : public TextFileTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveTextFileTest, WritesBytesAndLoadsBack) {
+  const SaveCase& c = GetParam();
+  const fs::path path = folder_ / "out.txt";
+  SaveTextFile(path, c.text, c.encoding);
+  EXPECT_EQ(ReadBytes(path), c.bytes);
+  EXPECT_EQ(LoadTextFile(path).encoding, c.encoding);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"out.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveTextFileTest, ::testing::ValuesIn(SaveCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(TextFileTest, SaveReplacesAnEarlierFileAndKeepsItsPermissions) {
+  const fs::path path = folder_ / "page.html";
+  WriteBytes(path, "an earlier, much longer content");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  SaveTextFile(path, "new", TextEncoding::Utf8);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(fs::status(path).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"page.html"});
+}
+
+TEST_F(TextFileTest, SaveKeepsEveryByteOfTheName) {
+  const fs::path path = folder_ / "caf\xC3\xA9 \xFF\"'<>.html";
+  SaveTextFile(path, "x", TextEncoding::Utf8);
+  EXPECT_EQ(ReadBytes(path), "x");
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{path.filename().string()});
+}
+
+TEST_F(TextFileTest, MissingFileNamesPathAndReason) {
+  const fs::path path = folder_ / "absent.txt";
+  try {
+    LoadTextFile(path);
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + path.string() + "\". No such file or directory");
+  }
+}
+
+TEST_F(TextFileTest, FolderIsNoTextFile) {
+  try {
+    LoadTextFile(folder_);
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + folder_.string() + "\". Is a directory");
+  }
+}
+
+TEST_F(TextFileTest, RelativePathIsNamedInFull) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  try {
+    LoadTextFile("absent.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + (folder_ / "absent.txt").string() + "\""),
+              std::string::npos)
+        << e.what();
+  }
+  fs::current_path(before);
+}
+
+TEST_F(TextFileTest, SaveIntoMissingFolderFailsWithPathAndReason) {
+  const fs::path path = folder_ / "no such folder" / "my_album.html";
+  try {
+    SaveTextFile(path, "x", TextEncoding::Utf8);
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + path.string() + "\". No such file or directory");
+  }
+}
+
+TEST_F(TextFileTest, SaveOverAFolderFailsAndLeavesNothingBehind) {
+  const fs::path path = folder_ / "taken";
+  fs::create_directories(path / "inside");
+  EXPECT_THROW(SaveTextFile(path, "x", TextEncoding::Utf8), FileError);
+  EXPECT_TRUE(fs::is_directory(path / "inside"));
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"taken"});
+}
+
+// A write that fails half-way (here: the file size limit, which binds root too) must leave
+// the earlier file as it was and remove the partial one.
+TEST_F(TextFileTest, FailedWriteKeepsEarlierFileAndRemovesPartialOne) {
+  const fs::path path = folder_ / "page.html";
+  WriteBytes(path, "earlier");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  try {
+    SaveTextFile(path, std::string(100000, 'x'), TextEncoding::Utf8);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + path.string() + "\". File too large");
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(ReadBytes(path), "earlier");
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"page.html"});
+}
+
+TEST_F(TextFileTest, ReadOnlyFolderRefusesAndKeepsEarlierFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const fs::path path = folder_ / "page.html";
+  WriteBytes(path, "earlier");
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_THROW(SaveTextFile(path, "new", TextEncoding::Utf8), FileError);
+  fs::permissions(folder_, fs::perms::owner_all);
+  EXPECT_EQ(ReadBytes(path), "earlier");
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"page.html"});
+}
+
+}  // namespace
+}  // namespace velquist
