@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// Writes the sample photos of examples/: small real pictures drawn by ImageMagick, each given
+// an EXIF block by the fixture writer. Together they make a day's walk: photos in another
+// order by name than by capture time, three taken at the same spot, one in big-endian byte
+// order and one without a position, which the album leaves out.
+//
+// Usage: make_examples CONVERT OUT_DIR   (CONVERT: ImageMagick's convert program)
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/exif_builder.h"
+
+extern char** environ;
+
+namespace velquist::testing {
+namespace {
+
+struct Example {
+  const char* file;
+  const char* title;
+  const char* sky;      // ImageMagick gradient, top to bottom
+  const char* drawing;  // ImageMagick -draw primitives
+  const char* ink;      // colour of the drawing
+  bool hasPosition;
+  double latitude;
+  double longitude;
+  const char* captureTime;
+  ByteOrder order;
+};
+
+constexpr char CastleHill[] =
+    "polygon 0,480 90,330 200,370 330,250 420,300 520,230 640,290 640,480";
+
+const Example Examples[] = {
+    {"riverside-square.jpg", "Riverside square", "#9fd3f0-#f6e3b4",
+     "rectangle 0,380 640,480 arc 220,200 420,400 180,360", "#3d7ea6", true, 38.70775, -9.13652,
+     "2023:05:14 09:12:05", ByteOrder::Little},
+    {"santa-justa-lift.jpg", "Santa Justa lift", "#c9d6ff-#e2e2e2",
+     "rectangle 270,120 370,480 rectangle 250,100 390,140", "#4a4e69", true, 38.71211, -9.13939,
+     "2023:05:14 10:03:40", ByteOrder::Big},
+    {"castle-view-1.jpg", "Castle view 1", "#ffecd2-#fcb69f", CastleHill, "#6d4c41", true,
+     38.713905, -9.133453, "2023:05:14 11:25:12", ByteOrder::Little},
+    {"castle-view-2.jpg", "Castle view 2", "#fddb92-#d1fdff", CastleHill, "#5d6d3a", true,
+     38.713905, -9.133453, "2023:05:14 11:25:48", ByteOrder::Little},
+    {"castle-view-3.jpg", "Castle view 3", "#a1c4fd-#c2e9fb", CastleHill, "#37474f", true,
+     38.713905, -9.133453, "2023:05:14 11:26:30", ByteOrder::Little},
+    {"alfama-viewpoint.jpg", "Alfama viewpoint", "#ffd3a5-#fd6585",
+     "polygon 0,480 0,330 80,280 160,330 160,300 250,240 340,300 340,280 430,220 520,280 "
+     "640,240 640,480",
+     "#b5523b", true, 38.71168, -9.13033, "2023:05:14 12:10:30", ByteOrder::Little},
+    {"lunch-no-position.jpg", "Lunch", "#fbe7c6-#f7c59f", "circle 320,300 320,420", "#ffffff",
+     false, 0, 0, "2023:05:14 13:05:00", ByteOrder::Little},
+    {"belem-tower.jpg", "Belem tower", "#a1c4fd-#e0f7fa",
+     "rectangle 0,400 640,480 rectangle 280,170 360,410 rectangle 260,150 380,190", "#8d7b68", true,
+     38.69157, -9.21598, "2023:05:14 16:40:00", ByteOrder::Little},
+};
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Run(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ExifBlockSpec ExifOf(const Example& example) {
+  ExifBlockSpec exif;
+  if (example.hasPosition) {
+    exif = GpsExif(example.latitude, example.longitude, example.captureTime, example.order);
+  } else {
+    exif.order = example.order;
+    IfdSpec exifIfd;
+    exifIfd.entries = {Ascii(kTagDateTimeOriginal, example.captureTime)};
+    exif.exifIfd = exifIfd;
+  }
+  exif.ifd0.entries.insert(exif.ifd0.entries.begin(),
+                           {Ascii(kTagMake, "Velquist"), Ascii(kTagModel, "Sample photo")});
+  return exif;
+}
+
+int Main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "Usage: make_examples CONVERT OUT_DIR\n";
+    return 2;
+  }
+  const std::string convert = argv[1];
+  const std::filesystem::path out = argv[2];
+  std::filesystem::create_directories(out);
+  const std::filesystem::path picture = out / ".picture.jpg";
+  for (const Example& example : Examples) {
+    // clang-format off
+    const std::vector<std::string> arguments = {
+        convert, "-size", "640x480", std::string("gradient:") + example.sky,
+        "-fill", example.ink, "-draw", example.drawing,
+        "-fill", "#263238", "-pointsize", "40", "-gravity", "northwest",
+        "-annotate", "+28+24", example.title,
+        "-strip", "-quality", "80", picture.string()};
+    // clang-format on
+    if (!Run(arguments)) {
+      std::cerr << "make_examples: " << convert << " failed for " << example.file << "\n";
+      return 1;
+    }
+    const Bytes photo = InsertExif(ReadFile(picture), ExifOf(example));
+    std::ofstream(out / example.file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo.data()),
+               static_cast<std::streamsize>(photo.size()));
+    std::cout << example.file << " " << photo.size() << " bytes\n";
+  }
+  std::filesystem::remove(picture);
+  return 0;
+}
+
+}  // namespace
+}  // namespace velquist::testing
+
+int main(int argc, char** argv) { return velquist::testing::Main(argc, argv); }
