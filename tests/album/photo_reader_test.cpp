@@ -143,6 +143,8 @@ struct ReaderCase {
   const char* captureTime;
 };
 
+void PrintTo(const ReaderCase& row, std::ostream* out) { *out << row.name; }
+
 class PhotoReaderCases : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
@@ -461,6 +463,8 @@ const SourceCase kSourceCases[] = {
      [] { return PhotoWithFarValues(kBodyStart * 6 - 100, kBodyStart * 6 - 50000, 100); }},
 };
 
+void PrintTo(const SourceCase& row, std::ostream* out) { *out << row.name; }
+
 class PhotoFileCases : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(PhotoFileCases, ParseEqualsParseOfTheWholeFileInMemory) {
@@ -499,7 +503,7 @@ TEST(PhotoFileTest, TwentyMegabytePhotoReadsOnlyItsEnds) {
   ASSERT_EQ(file.Open(path), PhotoReadOk);
   ExifInfo info;
   EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
-  EXPECT_EQ(info.dateTimeOriginal, std::string(kTaken, 20));
+  EXPECT_DOUBLE_EQ(info.gpsLatitude, 48 + 51 / 60.0 + 24 / 3600.0);
   EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes);
 }
 

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// Writes a corpus of camera-like photos for the import benchmarks.
+//
+//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] FOLDER
+//
+// Defaults: 1000 photos of 4M (4 MiB). The same arguments always give the same bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bench/corpus_photo.h"
+
+namespace {
+
+std::size_t ParseSize(std::string_view text) {
+  std::size_t unit = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) unit = 1024;
+  if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) unit = 1024 * 1024;
+  if (unit != 1) text.remove_suffix(1);
+  const std::string digits(text);
+  char* end = nullptr;
+  const double value = std::strtod(digits.c_str(), &end);
+  if (digits.empty() || *end != '\0' || value < 0) {
+    throw std::invalid_argument("not a size: " + digits);
+  }
+  return static_cast<std::size_t>(value * static_cast<double>(unit));
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: make_corpus [--count N] [--size BYTES[K|M]] [--seed S] FOLDER\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t count = 1000;
+  std::size_t size = 4 * 1024 * 1024;
+  std::uint64_t seed = 2023;
+  std::string folder;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view arg = argv[i];
+      const bool hasValue = i + 1 < argc;
+      if (arg == "--count" && hasValue) {
+        count = ParseSize(argv[++i]);
+      } else if (arg == "--size" && hasValue) {
+        size = ParseSize(argv[++i]);
+      } else if (arg == "--seed" && hasValue) {
+        seed = std::strtoull(argv[++i], nullptr, 10);
+      } else if (!arg.starts_with("-") && folder.empty()) {
+        folder = arg;
+      } else {
+        return Usage();
+      }
+    }
+    if (folder.empty()) return Usage();
+
+    const auto photos = velquist::bench::PlanTrip(count, size, seed);
+    velquist::bench::WriteCorpus(folder, photos);
+    std::printf("%zu photos of %zu bytes in %s\n", photos.size(), size, folder.c_str());
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "make_corpus: %s\n", error.what());
+    return 1;
+  }
+}
