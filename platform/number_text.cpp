@@ -88,7 +88,7 @@ std::string FloatToText(double value) {
 
   DecimalDigits decimal = FirstRounding(std::fabs(static_cast<long double>(value)));
   if (RoundHalfUp(decimal.digits, GeneralFormatDigits)) {
-    decimal.digits = "1";
+    decimal.digits.front() = '1';  // the rest are zeros, dropped below
     ++decimal.exponent;
   }
   while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
