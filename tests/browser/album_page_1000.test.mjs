@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The album page with a full table of 1000 photos: what it asks for before anyone looks at a
+// photo, and how long it takes to become usable. The figures are reported (and saved in
+// test-results/album-1000.json), not checked against a limit: timings belong to benchmarks.
+import assert from 'node:assert/strict';
+import { linkSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  launchBrowser, openPage, photosOnMap, removeFolder, resultsDir, sourceDir, temporaryFolder,
+  writePageFromTable,
+} from './support.mjs';
+
+const Count = 1000;
+// The page is served from a made-up origin so that every request it makes is seen here.
+const Origin = 'http://album.test/';
+
+let browser;
+let photos;
+before(async () => {
+  browser = await launchBrowser();
+  photos = temporaryFolder('1000');
+  // A trip: a wandering route with every tenth photo taken where the one before it was.
+  let seed = 1;
+  const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
+  let lat = 46.2;
+  let lng = 6.1;
+  const rows = [];
+  const sample = join(sourceDir, 'examples', 'castle-view-1.jpg');
+  for (let i = 0; i < Count; i++) {
+    if (i % 10 !== 9) {
+      lat += (random() - 0.35) * 0.02;
+      lng += (random() - 0.3) * 0.03;
+    }
+    const name = `photo-${String(i + 1).padStart(4, '0')}.jpg`;
+    linkSync(sample, join(photos, name));
+    const nudge = i % 10 === 9 ? 0.00002 : 0;
+    const minutes = i * 7;
+    const time = `2023:06:${String(1 + Math.floor(minutes / 1440)).padStart(2, '0')} ` +
+      `${String(Math.floor(minutes / 60) % 24).padStart(2, '0')}:${String(minutes % 60).padStart(2, '0')}:00`;
+    rows.push({
+      name, time, lat: lat.toFixed(10), latShort: (lat + nudge).toFixed(5),
+      lng: lng.toFixed(10), lngShort: (lng + nudge).toFixed(5),
+    });
+  }
+  writePageFromTable(rows, join(photos, 'my_album.html'));
+});
+after(async () => {
+  await browser?.close();
+  removeFolder(photos);
+});
+
+test('a page of 1000 photos loads only what is in view and is quickly usable', async () => {
+  const photoRequests = [];
+  const { context, page, record } = await openPage(browser, {
+    routes: async (route, url) => {
+      if (!url.startsWith(Origin)) return false;
+      const name = decodeURIComponent(url.slice(Origin.length));
+      if (name.endsWith('.jpg')) photoRequests.push(name);
+      const type = name.endsWith('.html') ? 'text/html' : 'image/jpeg';
+      await route.fulfill({ status: 200, contentType: type, body: readFileSync(join(photos, name)) });
+      return true;
+    },
+  });
+  try {
+    const started = Date.now();
+    await page.goto(`${Origin}my_album.html`, { waitUntil: 'commit' });
+    await page.waitForSelector('html[data-album-ready]');
+    const readyWall = Date.now() - started;
+    // Usable: a photo chosen in the list shows in its popup.
+    await page.click('#photo-list [data-index="0"]');
+    await page.waitForFunction(
+      () => document.querySelector('.leaflet-popup .popup-photo img')?.naturalWidth > 0);
+    const firstPhotoShownWall = Date.now() - started;
+
+    const figures = await page.evaluate(() => ({
+      readyMark: performance.getEntriesByName('album-ready')[0].startTime,
+      domContentLoaded: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+    }));
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const metric = (name) => metrics.find((m) => m.name === name)?.value;
+    const report = {
+      photos: Count,
+      readyAfterNavigationMs: Math.round(figures.readyMark),
+      domContentLoadedMs: Math.round(figures.domContentLoaded),
+      readyWallMs: readyWall,
+      firstPhotoShownWallMs: firstPhotoShownWall,
+      jsHeapUsedMB: +(metric('JSHeapUsedSize') / 1048576).toFixed(1),
+      domNodes: metric('Nodes'),
+      photosRequestedBeforeChoosing: photoRequests.length - 1,
+    };
+    writeFileSync(join(resultsDir, 'album-1000.json'), JSON.stringify(report, null, 2) + '\n');
+    console.log(`1000-photo page: ${JSON.stringify(report)}`);
+
+    assert.equal(await page.textContent('#album-summary').then((s) => s.split(' \u00B7 ')[0]),
+      '1000 photos');
+    await page.click('#show-all');
+    await page.waitForTimeout(400);
+    assert.equal(await photosOnMap(page), Count);
+    assert.equal(await page.locator('.leaflet-marker-pane img').count(), 0);
+    assert.equal(await page.locator('#photo-list li').count(), Count);
+
+    // Before choosing, only the thumbnails in view (and a row beyond) were asked for.
+    const inView = await page.evaluate(() => {
+      const strip = document.getElementById('strip').getBoundingClientRect();
+      return [...document.querySelectorAll('#photo-list .photo-item')].filter((item) => {
+        const r = item.getBoundingClientRect();
+        return r.bottom > strip.top - 120 && r.top < strip.bottom + 120;
+      }).length;
+    });
+    const beforeChoosing = report.photosRequestedBeforeChoosing;
+    assert.ok(beforeChoosing > 0 && beforeChoosing <= inView, `${beforeChoosing} of ${inView}`);
+    assert.ok(photoRequests.slice(0, beforeChoosing).every((n) => n <= 'photo-0020.jpg'),
+      photoRequests.join(' '));
+
+    // Thumbnails further down load once they scroll into view.
+    await page.locator('#photo-list [data-index="999"]').scrollIntoViewIfNeeded();
+    await page.waitForFunction(
+      () => document.querySelector('#photo-list [data-index="999"] img')?.naturalWidth > 0);
+    assert.ok(photoRequests.includes('photo-1000.jpg'));
+    assert.ok(photoRequests.length < 60, `${photoRequests.length} photos asked for`);
+
+    await page.screenshot({ path: join(resultsDir, 'album-1000.png') });
+    assert.deepEqual(record.errors, []);
+    assert.deepEqual(record.refused, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// Writes an album page from a photo table given in a file, with the page generation of the
+// album library, so the browser tests can feed it texts no photo file could carry (a name
+// holding a slash, a capture time of any bytes) and tables of any size.
+//
+// Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE
+// TABLE_FILE holds one photo a line: its six texts (file name, capture time, latitude, short
+// latitude, longitude, short longitude) as the hexadecimal digits of their bytes, separated by
+// single spaces; "-" stands for an empty text. The log goes to standard output.
+// Exit status: 0 a page was written, 1 none was (no photo), 2 an error (message on stderr).
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "album/album_page.h"
+#include "album/photo_table.h"
+
+namespace velquist {
+namespace {
+
+class PrintingHost : public ImportHost {
+ public:
+  void ClearLog() override {}
+  void AppendLog(const std::string& line) override { std::cout << line << '\n'; }
+  bool PickFiles(const OpenDialogSettings&, std::vector<std::filesystem::path>&) override {
+    return false;
+  }
+  void ShowMessage(const std::string& text) override { std::cout << text << '\n'; }
+  void OpenDocument(const std::filesystem::path&) override {}
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  throw std::invalid_argument(std::string("not a hexadecimal digit: ") + c);
+}
+
+std::string FromHex(const std::string& field) {
+  if (field == "-") return {};
+  if (field.size() % 2 != 0) throw std::invalid_argument("odd number of hexadecimal digits");
+  std::string bytes;
+  for (std::size_t i = 0; i < field.size(); i += 2) {
+    bytes.push_back(static_cast<char>(HexDigit(field[i]) * 16 + HexDigit(field[i + 1])));
+  }
+  return bytes;
+}
+
+std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  std::vector<PhotoEntry> table;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    std::string f[6];
+    for (std::string& field : f) {
+      if (!(fields >> field)) throw std::invalid_argument("a line needs six fields: " + line);
+    }
+    table.push_back({FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
+                     FromHex(f[5])});
+  }
+  return table;
+}
+
+int Main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE\n";
+    return 2;
+  }
+  try {
+    const std::vector<PhotoEntry> table = ReadTable(argv[3]);
+    PrintingHost host;
+    return WriteAlbumPage(table, table.size(), argv[2], argv[1], host) ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "page_driver: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+}  // namespace
+}  // namespace velquist
+
+int main(int argc, char** argv) { return velquist::Main(argc, argv); }

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// What the browser tests share: the programs that write album pages, headless Chromium with
+// every network request answered here, and the collection of console errors.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { deflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set; run the browser tests through ctest`);
+  return value;
+}
+
+export const binDir = required('VELQUIST_BIN_DIR');
+export const sourceDir = required('VELQUIST_SOURCE_DIR');
+export const pageDriver = required('VELQUIST_PAGE_DRIVER');
+export const resultsDir = required('VELQUIST_TEST_RESULTS');
+export const templatePath = join(binDir, 'templates', 'template.html');
+export const cliPath = join(binDir, 'velquist-cli');
+mkdirSync(resultsDir, { recursive: true });
+
+export function temporaryFolder(label) {
+  return mkdtempSync(join(tmpdir(), `velquist-browser-${label}-`));
+}
+
+export function removeFolder(folder) {
+  rmSync(folder, { recursive: true, force: true });
+}
+
+// The sample photos, copied to a folder of their own (the page is written beside them).
+export function copyExamples(folder) {
+  const names = readdirSync(join(sourceDir, 'examples')).filter((n) => n.endsWith('.jpg')).sort();
+  for (const name of names) copyFileSync(join(sourceDir, 'examples', name), join(folder, name));
+  return names;
+}
+
+// The real command-line program: reads the photos, orders and spreads them, writes the page.
+export function runCli(args) {
+  return execFileSync(cliPath, ['--no-open', ...args], { encoding: 'utf8' });
+}
+
+// Writes a page from a table of texts. Texts are strings (written as UTF-8) or Buffers
+// (written byte for byte), so a test can hand over bytes that are not UTF-8.
+export function writePageFromTable(rows, albumPath, template = templatePath) {
+  const hex = (text) => {
+    const bytes = Buffer.isBuffer(text) ? text : Buffer.from(String(text), 'utf8');
+    return bytes.length ? bytes.toString('hex') : '-';
+  };
+  const lines = rows.map((row) =>
+    [row.name, row.time, row.lat, row.latShort, row.lng, row.lngShort].map(hex).join(' '));
+  const tableFile = `${albumPath}.table`;
+  writeFileSync(tableFile, lines.join('\n') + '\n');
+  execFileSync(pageDriver, [template, albumPath, tableFile], { encoding: 'utf8' });
+  rmSync(tableFile);
+}
+
+// ---- A map tile made here: a light paper tone with a faint grid -------------------------
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([length, body, crc]);
+}
+
+function makeTile() {
+  const size = 256;
+  const rows = [];
+  for (let y = 0; y < size; y++) {
+    const row = Buffer.alloc(1 + size * 3);
+    for (let x = 0; x < size; x++) {
+      const line = x % 64 === 0 || y % 64 === 0;
+      const [r, g, b] = line ? [222, 226, 216] : [242, 243, 237];
+      row.writeUInt8(r, 1 + x * 3);
+      row.writeUInt8(g, 2 + x * 3);
+      row.writeUInt8(b, 3 + x * 3);
+    }
+    rows.push(row);
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(size, 0);
+  header.writeUInt32BE(size, 4);
+  header.writeUInt8(8, 8); // bit depth
+  header.writeUInt8(2, 9); // colour type: RGB
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(Buffer.concat(rows))),
+    pngChunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+export const tile = makeTile();
+
+// ---- The browser -----------------------------------------------------------------------
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.VELQUIST_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// A page whose every network request is answered here: map tiles with a tile made above,
+// anything else refused and noted. Console errors and uncaught exceptions are noted too.
+export async function openPage(browser, { viewport = { width: 1280, height: 800 }, routes } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const record = { errors: [], tiles: 0, refused: [], requests: [] };
+  page.on('console', (message) => {
+    if (message.type() !== 'error') return;
+    const where = message.location()?.url;
+    record.errors.push(`console: ${message.text()}${where ? ` (${where})` : ''}`);
+  });
+  page.on('pageerror', (error) => record.errors.push(`exception: ${error.message}`));
+  page.on('request', (request) => record.requests.push(request.url()));
+  await page.route(/^https?:\/\//, async (route) => {
+    const url = route.request().url();
+    if (routes) {
+      const handled = await routes(route, url);
+      if (handled) return;
+    }
+    if (/\/\d+\/\d+\/\d+\.(png|jpg)$/.test(url)) {
+      record.tiles++;
+      await route.fulfill({ status: 200, contentType: 'image/png', body: tile });
+    } else {
+      record.refused.push(url);
+      await route.abort();
+    }
+  });
+  return { context, page, record };
+}
+
+export function fileUrl(path) {
+  return `file://${path.split('/').map(encodeURIComponent).join('/')}`;
+}
+
+// Markers in view: single photo markers plus the counts that clusters show.
+export async function photosOnMap(page) {
+  return page.evaluate(() => {
+    const singles = document.querySelectorAll('.leaflet-marker-pane .photo-pin').length;
+    const grouped = [...document.querySelectorAll('.leaflet-marker-pane .photo-cluster span')]
+      .reduce((sum, span) => sum + Number(span.textContent), 0);
+    return singles + grouped;
+  });
+}
+
+export async function listedNames(page) {
+  return page.$$eval('#photo-list .photo-name', (spans) => spans.map((s) => s.textContent));
+}
