@@ -232,12 +232,14 @@ void FillValues(const std::uint8_t* source, std::uint32_t count, bool littleEndi
     if (!text->empty() && text->back() == '\0') text->pop_back();
   } else if (auto* shorts = std::get_if<std::vector<std::uint16_t>>(&values)) {
     shorts->reserve(count);
-    for (std::uint64_t k = 0; k < count; ++k)
+    for (std::uint64_t k = 0; k < count; ++k) {
       shorts->push_back(ReadU16(source + 2 * k, littleEndian));
+    }
   } else if (auto* longs = std::get_if<std::vector<std::uint32_t>>(&values)) {
     longs->reserve(count);
-    for (std::uint64_t k = 0; k < count; ++k)
+    for (std::uint64_t k = 0; k < count; ++k) {
       longs->push_back(ReadU32(source + 4 * k, littleEndian));
+    }
   } else if (auto* rationals = std::get_if<std::vector<Rational>>(&values)) {
     rationals->reserve(count);
     for (std::uint64_t k = 0; k < count; ++k) {
@@ -294,7 +296,6 @@ bool DecodeEntry(BlockView<Source>& view, std::uint64_t position, bool littleEnd
   }
   entry.count = count;
   entry.valueOffset = valueField;
-  const bool copyValues = wantsValues(tag);
 
   if (entry.format == kNoFormat) {
     entry.tag = kFailedTag;
@@ -302,6 +303,7 @@ bool DecodeEntry(BlockView<Source>& view, std::uint64_t position, bool littleEnd
   }
   if (!entry.values) return true;  // accepted, not decoded
 
+  const bool copyValues = wantsValues(tag);
   // 64-bit: a count near 2^32 must not wrap into the inline case.
   const std::uint64_t size = std::uint64_t{count} * ElementSize(entry.format);
   const std::uint8_t* source = inlineValues;
@@ -642,6 +644,7 @@ ExifStatus WalkIfd0(BlockView<Source>& view, bool littleEndian, std::uint64_t if
 template <typename Source>
 ExifStatus WalkExifIfd(BlockView<Source>& view, bool littleEndian, std::optional<std::uint64_t> ifd,
                        ExifInfo& info) {
+  // A sub-IFD whose first 4 bytes leave the block counts as absent.
   if (!ifd || *ifd + 4 > view.Length()) return ExifOk;
   const std::uint16_t n = view.U16(*ifd, littleEndian);
   if (view.Failed() || !TableFits(*ifd, n, view.Length())) return ExifMalformed;
@@ -659,6 +662,7 @@ ExifStatus WalkExifIfd(BlockView<Source>& view, bool littleEndian, std::optional
 template <typename Source>
 ExifStatus WalkGpsIfd(BlockView<Source>& view, bool littleEndian, std::optional<std::uint64_t> ifd,
                       ExifInfo& info) {
+  // A sub-IFD whose first 4 bytes leave the block counts as absent.
   if (!ifd || *ifd + 4 > view.Length()) return ExifOk;
   const std::uint16_t n = view.U16(*ifd, littleEndian);
   if (view.Failed() || !TableFits(*ifd, n, view.Length())) return ExifMalformed;
