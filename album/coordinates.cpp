@@ -85,9 +85,9 @@ std::string NudgedCoordinateText(std::string_view shortText, int n) {
   return NudgedText(TextToFloat(shortText), n);
 }
 
-// The result must be text for text that of the plain passes: for each reference K in table
-// order, every later photo then standing on K's position moves (the n-th by n steps), and
-// passes repeat until one moves nothing. A chain along the north-east diagonal needs about one
+// The texts must come out exactly as the plain passes leave them: for each reference K in
+// table order, every later photo then standing on K's position moves (the n-th by n steps),
+// and passes repeat until one moves nothing. A chain along the north-east diagonal needs about one
 // pass per photo, so instead of comparing every pair on every pass, the photos are grouped by
 // position and a pass visits only the references that have a later photo on their position.
 //
