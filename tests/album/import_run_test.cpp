@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+// The import run through a recording host: what it asks, what it logs, what it keeps and
+// where the page goes. The photos are the command-line tests' sample files plus a few built
+// here for the acceptance rule.
+#include "album/import_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "album/photo_table.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "tests/support/exif_builder.h"
+
+namespace velquist {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingHost : public ImportHost {
+ public:
+  std::optional<std::vector<fs::path>> toPick;  // none: the user cancels the dialog
+  std::vector<std::string> calls;
+  std::vector<std::string> log;
+  std::vector<std::string> messages;
+  std::vector<fs::path> opened;
+  OpenDialogSettings settings;
+
+  void ClearLog() override {
+    calls.push_back("clear");
+    log.clear();
+  }
+  void AppendLog(const std::string& line) override { log.push_back(line); }
+  bool PickFiles(const OpenDialogSettings& dialog, std::vector<fs::path>& picked) override {
+    calls.push_back("pick");
+    settings = dialog;
+    if (!toPick) return false;
+    picked = *toPick;
+    return true;
+  }
+  void ShowMessage(const std::string& text) override {
+    calls.push_back("message");
+    messages.push_back(text);
+  }
+  void OpenDocument(const fs::path& path) override {
+    calls.push_back("open");
+    opened.push_back(path);
+  }
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "velquist-import-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+fs::path SourceDir() {
+  const char* fromTest = std::getenv("VELQUIST_SOURCE_DIR");
+  return fs::path(fromTest != nullptr ? fromTest : VELQUIST_TEST_SOURCE_DIR);
+}
+
+fs::path SamplePhoto(const std::string& name) { return SourceDir() / "tests/cli/photos" / name; }
+
+fs::path TestTemplate() { return SourceDir() / "tests/cli/template.html"; }
+
+// The page's lines; every line of a page ends with CR LF, the last one too.
+std::vector<std::string> PageLines(const fs::path& page) {
+  std::ifstream in(page, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no CR LF at the end>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The template's first line is a comment; the placeholders follow.
+std::vector<std::string> PagePlaceholderLines(const fs::path& page) {
+  std::vector<std::string> lines = PageLines(page);
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+const std::vector<std::string> kHeader = {"Beginning to parse exif information of photos...",
+                                          std::string(64, '-'), ""};
+
+std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class ImportRunTest : public ::testing::Test {
+ protected:
+  fs::path Copy(const std::string& sample, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(SamplePhoto(sample), to, fs::copy_options::overwrite_existing);
+    return to;
+  }
+
+  TempFolder folder_;
+  RecordingHost host_;
+};
+
+TEST_F(ImportRunTest, CancelledDialog_ClearsTheLogFirstAndChangesNothing) {
+  PhotoTable[0].fileName = "from an earlier run";
+  host_.log = {"[log window]"};
+
+  EXPECT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::Cancelled);
+
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"clear", "pick"}));
+  EXPECT_EQ(host_.settings.title, "Open photos files:");
+  EXPECT_EQ(host_.settings.filter,
+            "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif");
+  EXPECT_EQ(host_.settings.filterIndex, 1);
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(PhotoTable[0].fileName, "from an earlier run");
+}
+
+TEST_F(ImportRunTest, FileLimit_1000PassAnd1001AreRefusedWithTheMessage) {
+  struct Case {
+    const char* name;
+    std::size_t files;
+    ImportOutcome outcome;
+  };
+  for (const Case& c : {Case{"exactly the limit", 1000, ImportOutcome::NoPhotoAccepted},
+                        Case{"one too many", 1001, ImportOutcome::TooManyFiles}}) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    host.toPick.emplace();
+    for (std::size_t i = 0; i < c.files; ++i) {
+      host.toPick->push_back(folder_.path() / ("missing-" + std::to_string(i) + ".jpg"));
+    }
+
+    EXPECT_EQ(ImportRun(host, TestTemplate()), c.outcome);
+
+    ASSERT_GE(host.log.size(), kHeader.size());
+    EXPECT_EQ(std::vector<std::string>(host.log.begin(), host.log.begin() + 3), kHeader);
+    if (c.outcome == ImportOutcome::TooManyFiles) {
+      EXPECT_EQ(host.log.size(), kHeader.size());
+      EXPECT_EQ(host.messages, std::vector<std::string>{
+                                   "You select too many files! The max files count is 1000."});
+    } else {
+      EXPECT_TRUE(host.messages.empty());
+      // Three lines per failed file, then the closing lines of the page stage.
+      ASSERT_EQ(host.log.size(), kHeader.size() + 3 * c.files + 3);
+      EXPECT_EQ(host.log[3 + 3 * 999], "file_1000: missing-999.jpg");
+      EXPECT_EQ(host.log[3 + 3 * 999 + 1], "Open file failed. failed code=-1");
+      EXPECT_EQ(host.log.back(), "No photos added, so we have not create html for you.");
+    }
+    EXPECT_FALSE(fs::exists(folder_.path() / "my_album.html"));
+  }
+}
+
+TEST_F(ImportRunTest, MixedRun_LogsEveryOutcome_OrdersSpreadsAndWritesBesideTheFirstPick) {
+  const fs::path first = folder_.path() / "first";
+  fs::create_directories(first);
+  const fs::path photos = folder_.path() / "photos";
+  host_.toPick = std::vector<fs::path>{
+      first / "gone.jpg",  // missing, yet it decides where the page goes
+      Copy("eiffel.jpg", photos / "eiffel.jpg"),
+      Copy("no-gps.jpg", photos / "no-gps.jpg"),
+      Copy("not-a-jpeg.jpg", photos / "not-a-jpeg.jpg"),
+      Copy("twin-2.jpg", photos / "twin-2.jpg"),
+      Copy("rome.jpg", photos / "rome.jpg"),
+      Copy("equator.jpg", photos / "equator.jpg"),
+      Copy("twin-1.jpg", photos / "twin-1.jpg"),
+  };
+
+  EXPECT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::PageWritten);
+
+  const fs::path page = first / "my_album.html";
+  EXPECT_EQ(
+      host_.log,
+      Concat(
+          {kHeader,
+           {"file_1: gone.jpg", "Open file failed. failed code=-1", ""},
+           {"file_2: eiffel.jpg",
+            "latitude=48.8566666666667, longitude=2.29453333333333, "
+            "OriginalDateTime=2021:06:01 10:00:00",
+            "Added OK!", ""},
+           {"file_3: no-gps.jpg", "latitude=0, longitude=0, OriginalDateTime=2021:06:02 08:00:00",
+            "No latitude and lonitude information found! Not added.", ""},
+           {"file_4: not-a-jpeg.jpg", "Parsing exif failed. failed code=-3", ""},
+           {"file_5: twin-2.jpg",
+            "latitude=41.9, longitude=12.5, OriginalDateTime=2021:05:20 09:32:00", "Added OK!", ""},
+           {"file_6: rome.jpg",
+            "latitude=41.9, longitude=12.5, OriginalDateTime=2021:05:20 09:30:00", "Added OK!", ""},
+           {"file_7: equator.jpg",
+            "latitude=0, longitude=36.8166666666667, OriginalDateTime=2021:08:15 12:00:00",
+            "Added OK!", ""},
+           {"file_8: twin-1.jpg",
+            "latitude=41.9, longitude=12.5, OriginalDateTime=2021:05:20 09:31:00", "Added OK!", ""},
+           {std::string(39, '-'), "", "Total added 5 photos in this album.",
+            "The album html file was saved as " + PathText(page)}}));
+  EXPECT_EQ(host_.opened, std::vector<fs::path>{page});
+  EXPECT_FALSE(fs::exists(photos / "my_album.html"));
+  // Capture-time order; the two photos at rome's place moved one and two steps north-east.
+  EXPECT_EQ(PagePlaceholderLines(page),
+            (std::vector<std::string>{
+                "first=41.90000,12.50000",
+                R"(names="rome.jpg","twin-1.jpg","twin-2.jpg","eiffel.jpg","equator.jpg")",
+                R"(times="2021:05:20 09:30:00","2021:05:20 09:31:00","2021:05:20 09:32:00",)"
+                R"("2021:06:01 10:00:00","2021:08:15 12:00:00")",
+                "positions=[41.9,12.5],[41.9,12.5],[41.9,12.5],"
+                "[48.8566666666667,2.29453333333333],[0,36.8166666666667]",
+                "short=[41.90000,12.50000],[41.90002,12.50002],[41.90004,12.50004],"
+                "[48.85667,2.29453],[0.00000,36.81667]",
+                "count=5"}));
+  // Full texts stay as the reader gave them; only the short ones were spread.
+  EXPECT_EQ(PhotoTable[1].latitude, "41.9");
+  EXPECT_EQ(PhotoTable[1].latitudeShort, "41.90002");
+}
+
+TEST_F(ImportRunTest, AcceptsAPhotoUnlessBothTextsAreExactlyZero) {
+  struct Case {
+    const char* name;
+    double latitude;
+    double longitude;
+    const char* positionLine;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"on the equator", 0.0, 36.8, "latitude=0, longitude=36.8, OriginalDateTime=x", true},
+      {"on the prime meridian", 51.5, 0.0, "latitude=51.5, longitude=0, OriginalDateTime=x", true},
+      {"at zero, zero", 0.0, 0.0, "latitude=0, longitude=0, OriginalDateTime=x", false},
+      {"south-west of zero, zero", -0.0, -0.0, "latitude=0, longitude=0, OriginalDateTime=x",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path photo = folder_.path() / "photo.jpg";
+    const testing::Bytes bytes = testing::GpsPhoto(c.latitude, c.longitude, "x");
+    std::ofstream(photo, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    RecordingHost host;
+    host.toPick = std::vector<fs::path>{photo};
+
+    const ImportOutcome outcome = ImportRun(host, TestTemplate());
+
+    ASSERT_GE(host.log.size(), 6u);
+    EXPECT_EQ(host.log[4], c.positionLine);
+    EXPECT_EQ(host.log[5],
+              c.accepted ? "Added OK!" : "No latitude and lonitude information found! Not added.");
+    EXPECT_EQ(outcome, c.accepted ? ImportOutcome::PageWritten : ImportOutcome::NoPhotoAccepted);
+    fs::remove(folder_.path() / "my_album.html");
+  }
+}
+
+TEST_F(ImportRunTest, FileNameIsTheLastComponent_ColonAndBackslashAreOrdinaryCharacters) {
+  const fs::path folder = folder_.path() / "C:\\Users";
+  const fs::path photo = Copy("rome.jpg", folder / "trip:day 1\\rome.jpg");
+  host_.toPick = std::vector<fs::path>{photo};
+
+  EXPECT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::PageWritten);
+
+  EXPECT_EQ(host_.log[3], "file_1: trip:day 1\\rome.jpg");
+  EXPECT_EQ(PhotoTable[0].fileName, "trip:day 1\\rome.jpg");
+  EXPECT_TRUE(fs::exists(folder / "my_album.html"));
+}
+
+TEST_F(ImportRunTest, SecondSmallerRun_StartsAfreshAndLeavesNothingOfTheFirst) {
+  host_.toPick = std::vector<fs::path>{Copy("eiffel.jpg", folder_.path() / "eiffel.jpg"),
+                                       Copy("rome.jpg", folder_.path() / "rome.jpg"),
+                                       Copy("equator.jpg", folder_.path() / "equator.jpg")};
+  ASSERT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::PageWritten);
+
+  host_.calls.clear();
+  host_.toPick = std::vector<fs::path>{folder_.path() / "eiffel.jpg"};
+  ASSERT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::PageWritten);
+
+  EXPECT_EQ(host_.calls.front(), "clear");
+  EXPECT_EQ(std::vector<std::string>(host_.log.begin(), host_.log.begin() + 4),
+            Concat({kHeader, {"file_1: eiffel.jpg"}}));
+  EXPECT_EQ(host_.log.end()[-2], "Total added 1 photos in this album.");
+  EXPECT_EQ(
+      PagePlaceholderLines(folder_.path() / "my_album.html"),
+      (std::vector<std::string>{
+          "first=48.85667,2.29453", R"(names="eiffel.jpg")", R"(times="2021:06:01 10:00:00")",
+          "positions=[48.8566666666667,2.29453333333333]", "short=[48.85667,2.29453]", "count=1"}));
+}
+
+TEST_F(ImportRunTest, MissingTemplate_RaisesAfterTheClosingRuleAndWritesNoPage) {
+  host_.toPick = std::vector<fs::path>{Copy("rome.jpg", folder_.path() / "rome.jpg")};
+  const fs::path missing = folder_.path() / "no-such-template.html";
+
+  EXPECT_THROW(ImportRun(host_, missing), FileError);
+
+  ASSERT_GE(host_.log.size(), 2u);
+  EXPECT_EQ(host_.log.end()[-2], std::string(39, '-'));
+  EXPECT_EQ(host_.log.back(), "");
+  EXPECT_FALSE(fs::exists(folder_.path() / "my_album.html"));
+  EXPECT_TRUE(host_.opened.empty());
+}
+
+}  // namespace
+}  // namespace velquist

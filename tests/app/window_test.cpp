@@ -1,0 +1,663 @@
+// SPDX-License-Identifier: MIT
+// The main window on Qt's offscreen platform. The dialogs, the message box, the error box and
+// the desktop's opener are replaced through the window's seams, so nothing waits for a person;
+// a few tests close the real boxes from a timer to check how they look.
+#include <QtTest/qtestspontaneevent.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QtTest>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/error_box.h"
+#include "platform/gui_application.h"
+#include "platform/gui_text.h"
+#include "platform/paths.h"
+
+namespace velquist {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kWebAddress = QStringLiteral("https://" VELQUIST_TEST_WEB_HOST "/velq/");
+
+fs::path SourceDir() {
+  const char* fromTest = std::getenv("VELQUIST_SOURCE_DIR");
+  return fs::path(fromTest != nullptr ? fromTest : VELQUIST_TEST_SOURCE_DIR);
+}
+fs::path SamplePhoto(const char* name) { return SourceDir() / "tests/cli/photos" / name; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+QStringList LogLines(const QPlainTextEdit* memo) { return memo->toPlainText().split(u'\n'); }
+
+const QStringList kHeader = {QStringLiteral("Beginning to parse exif information of photos..."),
+                             QString(64, u'-'), QString()};
+
+// A folder laid out as the program's own: ini/t.txt, templates/template.html, readme.txt.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    std::string pattern = (fs::temp_directory_path() / "velquist-window-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    WriteFile(path_ / "ini/t.txt", "1.0.0.7\r\n");
+    WriteFile(path_ / "templates/template.html", ReadFile(SourceDir() / "tests/cli/template.html"));
+    WriteFile(path_ / "readme.txt", "Velquist\n");
+  }
+  ~ProgramFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void componentsCarryTheirNamesKindsAndPlaces();
+  void tabGoesFromTheLogToTheButton();
+  void menuHoldsItsItemsInOrderWithoutShortcuts();
+  void clientAreaIsFixedAt789x555WithoutMaximise();
+  void statusBarShowsTheAddressWithoutItsFinalSlash();
+  void logStartsWithItsOwnLineWrapsAndFollowsTheNewestLine();
+  void captionShowsTheFirstLineOfTheVersionFile_data();
+  void captionShowsTheFirstLineOfTheVersionFile();
+  void versionFileErrorComesFirstThenTheDesignCaption_data();
+  void versionFileErrorComesFirstThenTheDesignCaption();
+  void formShowRunsOnEachShowingButNotOnARestore();
+  void helpCommandsOpenTheirTargets_data();
+  void helpCommandsOpenTheirTargets();
+  void exitEndsTheEventLoopWithStatus0();
+  void addPhotosRunsThroughTheSeams_ASecondSmallerRunLeavesNothingOfTheFirst();
+  void cancelledDialogLeavesAnEmptyLog();
+  void tooManyFilesShowTheLimitMessageAfterTheHeader();
+  void missingTemplateShowsTheErrorBoxAndTheProgramGoesOn();
+  void errorEscapingAnyEventGoesToTheErrorBox();
+  void errorBoxHasTheTitleAnErrorIconAndOneButton();
+  void messageBoxHasTheTitleAndOneButton();
+  void openDialogAsksWithTheTitleAndFilterAndReturnsThePicks();
+  void dialogFilterListsPhotosInAnyLetterCase();
+
+ private:
+  // A window over `folder_` whose seams record what the window asks of the person.
+  std::unique_ptr<TForm1> MakeWindow();
+  // Shows the window and waits until it is on the (offscreen) screen.
+  void ShowWindow(TForm1& window);
+
+  std::unique_ptr<ProgramFolder> folder_;
+  QStringList errors_;
+  std::vector<bool> windowOnScreenAtError_;
+  TForm1* current_ = nullptr;
+  std::deque<std::optional<std::vector<fs::path>>> picks_;
+  QStringList messages_;
+  QList<QUrl> opened_;
+};
+
+void WindowTest::init() {
+  folder_ = std::make_unique<ProgramFolder>();
+  errors_.clear();
+  windowOnScreenAtError_.clear();
+  picks_.clear();
+  messages_.clear();
+  opened_.clear();
+  TemplatePath.clear();
+  VersionLabel.clear();
+  SetErrorBoxSeam([this](const QString& message) {
+    errors_.append(message);
+    windowOnScreenAtError_.push_back(current_ != nullptr && current_->windowHandle() != nullptr &&
+                                     current_->windowHandle()->isVisible());
+  });
+}
+
+void WindowTest::cleanup() {
+  SetErrorBoxSeam({});
+  current_ = nullptr;
+  folder_.reset();
+}
+
+std::unique_ptr<TForm1> WindowTest::MakeWindow() {
+  auto window = std::make_unique<TForm1>(folder_->path());
+  window->PickFilesSeam = [this](const OpenDialogSettings&, std::vector<fs::path>& picked) {
+    if (picks_.empty()) throw std::logic_error("the test picked nothing");
+    const std::optional<std::vector<fs::path>> pick = picks_.front();
+    picks_.pop_front();
+    if (!pick) return false;
+    picked = *pick;
+    return true;
+  };
+  window->MessageSeam = [this](const QString& text) { messages_.append(text); };
+  window->OpenSeam = [this](const QUrl& url) { opened_.append(url); };
+  current_ = window.get();
+  return window;
+}
+
+void WindowTest::ShowWindow(TForm1& window) {
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void WindowTest::componentsCarryTheirNamesKindsAndPlaces() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  QCOMPARE(window->objectName(), QStringLiteral("Form1"));
+  QCOMPARE(QString::fromLatin1(window->metaObject()->className()),
+           QStringLiteral("velquist::TForm1"));
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist"));
+  QVERIFY(!window->windowIcon().isNull());
+  QVERIFY(window->windowIcon().availableSizes().contains(QSize(32, 32)));
+
+  QCOMPARE(window->findChild<QWidget*>(QStringLiteral("Panel1")), window->Panel1);
+  QCOMPARE(window->centralWidget(), window->Panel1);
+  QCOMPARE(window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")), window->Memo1);
+  QCOMPARE(window->Memo1->parentWidget(), window->Panel1);
+  QCOMPARE(window->Memo1->geometry(), QRect(16, 80, 761, 425));
+  QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("Button1")), window->Button1);
+  QCOMPARE(window->Button1->parentWidget(), window->Panel1);
+  QCOMPARE(window->Button1->geometry(), QRect(16, 24, 185, 41));
+  QCOMPARE(window->Button1->text(), QStringLiteral("Add Photos"));
+  QVERIFY(!window->Button1->isDefault());
+  QVERIFY(!window->Button1->autoDefault());
+  QCOMPARE(window->findChild<QStatusBar*>(QStringLiteral("StatusBar1")), window->StatusBar1);
+  QCOMPARE(window->findChild<QMenuBar*>(QStringLiteral("MainMenu1")), window->MainMenu1);
+  QCOMPARE(window->findChild<QFileDialog*>(QStringLiteral("OpenDialog1")), window->OpenDialog1);
+  QCOMPARE(window->OpenDialog1->fileMode(), QFileDialog::ExistingFiles);
+  // The constructor only builds: nothing is read until the window is shown.
+  QVERIFY(window->HomePageAddress.empty());
+  QVERIFY(window->VersionFilePath.empty());
+  QVERIFY(TemplatePath.empty());
+}
+
+void WindowTest::tabGoesFromTheLogToTheButton() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  QApplication::setActiveWindow(window.get());
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  window->Memo1->setFocus();
+  QTest::keyClick(window->Memo1, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->Button1));
+  QTest::keyClick(window->Button1, Qt::Key_Backtab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->Memo1));
+}
+
+void WindowTest::menuHoldsItsItemsInOrderWithoutShortcuts() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  const auto names = [](const QList<QAction*>& actions) {
+    QStringList result;
+    for (const QAction* action : actions) {
+      result.append(action->objectName() + u'=' +
+                    (action->isSeparator() ? QStringLiteral("-") : action->text()));
+      if (!action->shortcut().isEmpty()) result.append(QStringLiteral("shortcut!"));
+    }
+    return result;
+  };
+  QCOMPARE(window->MainMenu1->actions(),
+           (QList<QAction*>{window->File1->menuAction(), window->Help1->menuAction()}));
+  QCOMPARE(window->File1->objectName(), QStringLiteral("File1"));
+  QCOMPARE(window->File1->title(), QStringLiteral("&File"));
+  QCOMPARE(window->Help1->objectName(), QStringLiteral("Help1"));
+  QCOMPARE(window->Help1->title(), QStringLiteral("&Help"));
+  QCOMPARE(names(window->File1->actions()),
+           (QStringList{QStringLiteral("AddPhotos1=&Add Photos..."), QStringLiteral("N1=-"),
+                        QStringLiteral("Exit1=E&xit")}));
+  QCOMPARE(names(window->Help1->actions()),
+           (QStringList{QStringLiteral("Readme1=&Readme"), QStringLiteral("N4=-"),
+                        QStringLiteral("Homepage1=Home&page"), QStringLiteral("N3=-"),
+                        QStringLiteral("OnlineHelp1=&Online Help")}));
+}
+
+void WindowTest::clientAreaIsFixedAt789x555WithoutMaximise() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  QCOMPARE(window->Panel1->size(), QSize(789, 536));
+  QCOMPARE(window->StatusBar1->height(), 19);
+  QCOMPARE(window->StatusBar1->y(), window->Panel1->geometry().bottom() + 1);
+  QCOMPARE(window->width(), 789);
+  QCOMPARE(window->height(), window->MainMenu1->height() + 555);
+  QCOMPARE(window->minimumSize(), window->size());
+  QCOMPARE(window->maximumSize(), window->size());
+  QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  QVERIFY(!window->StatusBar1->isSizeGripEnabled());
+  window->resize(1000, 800);
+  QCOMPARE(window->width(), 789);
+}
+
+void WindowTest::statusBarShowsTheAddressWithoutItsFinalSlash() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  const QLabel* panel = window->StatusBarPanel;
+  QCOMPARE(panel->parentWidget(), static_cast<QWidget*>(window->StatusBar1));
+  QCOMPARE(panel->text(), kWebAddress.chopped(1));
+  // Hovering a menu item sends the window an empty status tip; the text must stay.
+  QStatusTipEvent hover{QString()};
+  QApplication::sendEvent(window.get(), &hover);
+  QVERIFY(panel->isVisible());
+  QCOMPARE(panel->text(), kWebAddress.chopped(1));
+}
+
+void WindowTest::logStartsWithItsOwnLineWrapsAndFollowsTheNewestLine() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  QPlainTextEdit* memo = window->Memo1;
+  QCOMPARE(memo->toPlainText(), QStringLiteral("[log window]\n"));
+  QVERIFY(memo->isReadOnly());
+  QVERIFY(memo->textInteractionFlags() & Qt::TextSelectableByMouse);
+  QCOMPARE(memo->frameShape(), QFrame::NoFrame);
+  QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QCOMPARE(memo->palette().color(QPalette::Base),
+           QApplication::palette().color(QPalette::ToolTipBase));
+  QCOMPARE(memo->palette().color(QPalette::Text), QColor(Qt::black));
+
+  window->ClearLog();
+  for (int i = 0; i < 200; ++i) window->AppendLog("line " + std::to_string(i));
+  window->AppendLog(std::string(3000, 'x'));  // a name without a single space
+  QCoreApplication::processEvents();
+  QCOMPARE(LogLines(memo).size(), 202);
+  QCOMPARE(LogLines(memo).first(), QStringLiteral("line 0"));
+  QCOMPARE(LogLines(memo).last(), QString());  // the text ends with a line break
+  QCOMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+  QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+  QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+}
+
+void WindowTest::captionShowsTheFirstLineOfTheVersionFile_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QString>("caption");
+  QTest::newRow("one line") << QByteArray("1.0.0.7\r\n") << QStringLiteral("Velquist 1.0.0.7");
+  QTest::newRow("later lines ignored")
+      << QByteArray("2.5 beta\nsecond\nthird") << QStringLiteral("Velquist 2.5 beta");
+  QTest::newRow("empty first line keeps the space")
+      << QByteArray("\nsecond\n") << QStringLiteral("Velquist ");
+  QTest::newRow("UTF-8 with a mark") << QByteArray(
+                                            "\xEF\xBB\xBF\xC3\x9C"
+                                            "ber \xE2\x9C\x93\r\n")
+                                     << QStringLiteral("Velquist \u00DCber \u2713");
+  QTest::newRow("UTF-16 LE with a mark") << QByteArray(
+                                                "\xFF\xFE"
+                                                "1\0.\0"
+                                                "9\0\r\0\n\0",
+                                                12)
+                                         << QStringLiteral("Velquist 1.9");
+}
+
+void WindowTest::captionShowsTheFirstLineOfTheVersionFile() {
+  QFETCH(QByteArray, file);
+  QFETCH(QString, caption);
+  WriteFile(folder_->path() / "ini/t.txt", file.toStdString());
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  QCOMPARE(window->windowTitle(), caption);
+  QVERIFY(errors_.isEmpty());
+  QCOMPARE(TemplatePath, folder_->path() / "templates/template.html");
+  QCOMPARE(window->VersionFilePath, folder_->path() / "ini/t.txt");
+  QCOMPARE(ToQString(window->HomePageAddress), kWebAddress);
+}
+
+void WindowTest::versionFileErrorComesFirstThenTheDesignCaption_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("missing") << QStringLiteral("missing");
+  QTest::newRow("empty") << QStringLiteral("empty");
+  QTest::newRow("only a byte-order mark") << QStringLiteral("mark");
+}
+
+void WindowTest::versionFileErrorComesFirstThenTheDesignCaption() {
+  QFETCH(QString, kind);
+  const fs::path versionFile = folder_->path() / "ini/t.txt";
+  if (kind == u"missing") fs::remove(versionFile);
+  if (kind == u"empty") WriteFile(versionFile, "");
+  if (kind == u"mark") WriteFile(versionFile, "\xEF\xBB\xBF");
+  const std::unique_ptr<TForm1> window = MakeWindow();
+
+  ShowWindow(*window);
+
+  QCOMPARE(errors_.size(), 1);
+  if (kind == u"missing") {
+    QVERIFY2(errors_.first().contains(ToQString(PathText(versionFile))),
+             qPrintable(errors_.first()));
+    QVERIFY2(errors_.first().contains(QStringLiteral("No such file or directory")),
+             qPrintable(errors_.first()));
+  } else {
+    QCOMPARE(errors_.first(), QStringLiteral("List index out of bounds (0)"));
+  }
+  QCOMPARE(windowOnScreenAtError_, std::vector<bool>{false});
+  QVERIFY(window->isVisible());
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist"));
+  QVERIFY(VersionLabel.empty());
+  // What the handler did before the error stands: Add Photos and Homepage work as usual.
+  QCOMPARE(TemplatePath, folder_->path() / "templates/template.html");
+  window->Homepage1->trigger();
+  QCOMPARE(opened_, QList<QUrl>{QUrl(kWebAddress)});
+  picks_.push_back(std::vector<fs::path>{});
+  window->AddPhotos1->trigger();
+  QCOMPARE(LogLines(window->Memo1).first(), kHeader.first());
+}
+
+void WindowTest::formShowRunsOnEachShowingButNotOnARestore() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist 1.0.0.7"));
+  WriteFile(folder_->path() / "ini/t.txt", "2.0\n");
+
+  // A restore from the task bar is a show event of the window system's own (sendEvent would
+  // clear the flag, so the event goes to the handler directly).
+  QShowEvent restore;
+  QSpontaneKeyEvent::setSpontaneous(&restore);
+  static_cast<QObject*>(window.get())->event(&restore);
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist 1.0.0.7"));
+  window->showMinimized();
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist 1.0.0.7"));
+  window->showNormal();
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist 1.0.0.7"));
+
+  window->hide();
+  ShowWindow(*window);
+  QCOMPARE(window->windowTitle(), QStringLiteral("Velquist 2.0"));
+}
+
+void WindowTest::helpCommandsOpenTheirTargets_data() {
+  QTest::addColumn<QString>("item");
+  QTest::addColumn<QString>("target");
+  QTest::newRow("Readme") << QStringLiteral("Readme1") << QStringLiteral("readme");
+  QTest::newRow("Homepage") << QStringLiteral("Homepage1") << kWebAddress;
+  QTest::newRow("Online Help") << QStringLiteral("OnlineHelp1")
+                               << kWebAddress + QStringLiteral("support.htm");
+}
+
+void WindowTest::helpCommandsOpenTheirTargets() {
+  QFETCH(QString, item);
+  QFETCH(QString, target);
+  // A missing read-me changes nothing: the desktop is asked all the same, and says what it says.
+  fs::remove(folder_->path() / "readme.txt");
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+
+  window->findChild<QAction*>(item)->trigger();
+
+  const QUrl expected = target == u"readme"
+                            ? QUrl::fromLocalFile(PathToQString(folder_->path() / "readme.txt"))
+                            : QUrl(target);
+  QCOMPARE(opened_, QList<QUrl>{expected});
+  QVERIFY(errors_.isEmpty());
+  QVERIFY(messages_.isEmpty());
+}
+
+void WindowTest::exitEndsTheEventLoopWithStatus0() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  window->AppendLog("whatever the log holds");
+  QTimer::singleShot(0, window->Exit1, &QAction::trigger);
+  QTimer stuck;  // ends the loop with another status if Exit does not
+  stuck.setSingleShot(true);
+  connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  stuck.start(5000);
+  QCOMPARE(QCoreApplication::exec(), 0);
+  QVERIFY(messages_.isEmpty());
+}
+
+void WindowTest::addPhotosRunsThroughTheSeams_ASecondSmallerRunLeavesNothingOfTheFirst() {
+  const fs::path photos = folder_->path() / "photos";
+  fs::create_directories(photos);
+  for (const char* name : {"eiffel.jpg", "rome.jpg", "no-gps.jpg"}) {
+    fs::copy_file(SamplePhoto(name), photos / name);
+  }
+  const fs::path page = photos / "my_album.html";
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+
+  picks_.push_back(
+      std::vector<fs::path>{photos / "eiffel.jpg", photos / "no-gps.jpg", photos / "rome.jpg"});
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+  const QStringList expected =
+      kHeader + QStringList{
+                    QStringLiteral("file_1: eiffel.jpg"),
+                    QStringLiteral("latitude=48.8566666666667, longitude=2.29453333333333, "
+                                   "OriginalDateTime=2021:06:01 10:00:00"),
+                    QStringLiteral("Added OK!"),
+                    QString(),
+                    QStringLiteral("file_2: no-gps.jpg"),
+                    QStringLiteral("latitude=0, longitude=0, OriginalDateTime=2021:06:02 08:00:00"),
+                    QStringLiteral("No latitude and lonitude information found! Not added."),
+                    QString(),
+                    QStringLiteral("file_3: rome.jpg"),
+                    QStringLiteral("latitude=41.9, longitude=12.5, "
+                                   "OriginalDateTime=2021:05:20 09:30:00"),
+                    QStringLiteral("Added OK!"),
+                    QString(),
+                    QString(39, u'-'),
+                    QString(),
+                    QStringLiteral("Total added 2 photos in this album."),
+                    QStringLiteral("The album html file was saved as ") + ToQString(PathText(page)),
+                    QString(),
+                };
+  QCOMPARE(LogLines(window->Memo1), expected);
+  QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(PathToQString(page))});
+  const std::string firstPage = ReadFile(page);
+  QVERIFY(firstPage.find(R"(names="rome.jpg","eiffel.jpg")") != std::string::npos);
+  QVERIFY(errors_.isEmpty());
+
+  // The menu item runs the same import; the second, smaller run starts afresh.
+  picks_.push_back(std::vector<fs::path>{photos / "eiffel.jpg"});
+  window->AddPhotos1->trigger();
+
+  const QStringList second = LogLines(window->Memo1);
+  QCOMPARE(second.mid(0, 4), kHeader + QStringList{QStringLiteral("file_1: eiffel.jpg")});
+  QVERIFY(!second.join(u'\n').contains(QStringLiteral("rome.jpg")));
+  QCOMPARE(second.at(second.size() - 3), QStringLiteral("Total added 1 photos in this album."));
+  const std::string secondPage = ReadFile(page);
+  QVERIFY(secondPage.find("rome") == std::string::npos);
+  QVERIFY(secondPage.find("count=1\r\n") != std::string::npos);
+  QVERIFY(secondPage.find(R"(names="eiffel.jpg")") != std::string::npos);
+  QCOMPARE(opened_.size(), 2);
+}
+
+void WindowTest::cancelledDialogLeavesAnEmptyLog() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  picks_.push_back(std::nullopt);
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+  QCOMPARE(window->Memo1->toPlainText(), QString());
+  QVERIFY(opened_.isEmpty());
+  QVERIFY(messages_.isEmpty());
+}
+
+void WindowTest::tooManyFilesShowTheLimitMessageAfterTheHeader() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  std::vector<fs::path> many;
+  for (int i = 0; i < 1001; ++i) many.push_back(folder_->path() / ("p" + std::to_string(i)));
+  picks_.push_back(many);
+  window->AddPhotos1->trigger();
+  QCOMPARE(messages_,
+           QStringList{QStringLiteral("You select too many files! The max files count is 1000.")});
+  QCOMPARE(LogLines(window->Memo1), kHeader + QStringList{QString()});
+}
+
+void WindowTest::missingTemplateShowsTheErrorBoxAndTheProgramGoesOn() {
+  const fs::path templateFile = folder_->path() / "templates/template.html";
+  const std::string templateText = ReadFile(templateFile);
+  fs::remove(templateFile);
+  fs::copy_file(SamplePhoto("rome.jpg"), folder_->path() / "rome.jpg");
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+
+  picks_.push_back(std::vector<fs::path>{folder_->path() / "rome.jpg"});
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY2(errors_.first().contains(ToQString(PathText(templateFile))),
+           qPrintable(errors_.first()));
+  QCOMPARE(LogLines(window->Memo1).mid(LogLines(window->Memo1).size() - 3),
+           (QStringList{QString(39, u'-'), QString(), QString()}));
+  QVERIFY(!fs::exists(folder_->path() / "my_album.html"));
+  QVERIFY(opened_.isEmpty());
+
+  // The window is still there and the next run works.
+  WriteFile(templateFile, templateText);
+  picks_.push_back(std::vector<fs::path>{folder_->path() / "rome.jpg"});
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+  QCOMPARE(errors_.size(), 1);
+  QVERIFY(fs::exists(folder_->path() / "my_album.html"));
+}
+
+namespace {
+
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw std::runtime_error("thrown by an event handler");
+    if (event->type() == QEvent::User + 1) throw 42;
+    return QObject::event(event);
+  }
+};
+
+}  // namespace
+
+void WindowTest::errorEscapingAnyEventGoesToTheErrorBox() {
+  QVERIFY(dynamic_cast<GuiApplication*>(QCoreApplication::instance()) != nullptr);
+  ThrowingObject object;
+  QEvent user(QEvent::User);
+  QApplication::sendEvent(&object, &user);
+  QApplication::postEvent(&object, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
+  QCoreApplication::processEvents();
+  QCOMPARE(errors_, (QStringList{QStringLiteral("thrown by an event handler"), QString()}));
+}
+
+void WindowTest::errorBoxHasTheTitleAnErrorIconAndOneButton() {
+  SetErrorBoxSeam({});
+  QString seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = box->windowTitle() + u'|' + box->text() + u'|' +
+           QString::number(box->icon() == QMessageBox::Critical) + u'|' +
+           QString::number(box->buttons().size()) + u'|' +
+           QString::number(box->standardButtons() == QMessageBox::Ok);
+    box->accept();
+  });
+  ShowErrorBox(QStringLiteral("Cannot open the file"));
+  QCOMPARE(seen, QStringLiteral("Velquist|Cannot open the file|1|1|1"));
+}
+
+void WindowTest::messageBoxHasTheTitleAndOneButton() {
+  TForm1 window(folder_->path());
+  QString seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    seen = box->windowTitle() + u'|' + box->text() + u'|' +
+           QString::number(box->standardButtons() == QMessageBox::Ok);
+    box->accept();
+  });
+  window.ShowMessage("You select too many files! The max files count is 1000.");
+  QCOMPARE(seen,
+           QStringLiteral("Velquist|You select too many files! The max files count is 1000.|1"));
+}
+
+void WindowTest::openDialogAsksWithTheTitleAndFilterAndReturnsThePicks() {
+  TForm1 window(folder_->path());
+  WriteFile(folder_->path() / "b.jpg", "");
+  WriteFile(folder_->path() / "a.JPG", "");
+  QString seen;
+  QTimer::singleShot(0, [&] {
+    QFileDialog* dialog = window.OpenDialog1;
+    seen = dialog->windowTitle() + u'|' + dialog->selectedNameFilter() + u'|' +
+           QString::number(dialog->testOption(QFileDialog::HideNameFilterDetails));
+    dialog->setDirectory(PathToQString(folder_->path()));
+    dialog->selectFile(QStringLiteral("\"b.jpg\" \"a.JPG\""));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  std::vector<fs::path> picked;
+  const OpenDialogSettings settings{
+      "Open photos files:",
+      "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif", 1};
+
+  QVERIFY(window.PickFiles(settings, picked));
+
+  // The dialog shows the filter's description alone.
+  QCOMPARE(seen, QStringLiteral("Open photos files:|Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|1"));
+  QCOMPARE(picked, (std::vector<fs::path>{folder_->path() / "b.jpg", folder_->path() / "a.JPG"}));
+
+  QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(window.OpenDialog1, "reject"); });
+  picked.clear();
+  QVERIFY(!window.PickFiles(settings, picked));
+  QVERIFY(picked.empty());
+}
+
+void WindowTest::dialogFilterListsPhotosInAnyLetterCase() {
+  const QStringList filters =
+      DialogNameFilters("Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif");
+  QCOMPARE(filters.size(), 1);
+  // Qt takes the patterns from the final parentheses and shows the description before them.
+  QVERIFY(filters.first().startsWith(QStringLiteral("Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif) (")));
+  const QString patterns = filters.first().section(u'(', -1).chopped(1);
+  const auto listed = [&](const QString& name) {
+    for (const QString& pattern : patterns.split(u' ')) {
+      const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern));
+      if (glob.match(name).hasMatch()) return true;
+    }
+    return false;
+  };
+  for (const char* name : {"a.jpg", "IMG_0001.JPG", "b.Jpeg", "scan.TIF", "scan.tiff", "c.RAW"}) {
+    QVERIFY2(listed(QString::fromLatin1(name)), name);
+  }
+  for (const char* name : {"a.png", "jpg", "a.jpg.txt", "a.tifff"}) {
+    QVERIFY2(!listed(QString::fromLatin1(name)), name);
+  }
+}
+
+}  // namespace velquist
+
+int main(int argc, char** argv) {
+  velquist::GuiApplication application(argc, argv);
+  velquist::WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
