@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace velquist {
+namespace {
+
+struct PathTextCase {
+  const char* name;
+  std::string path;
+  std::string text;
+};
+
+class PathTextTest : public ::testing::TestWithParam<PathTextCase> {};
+
+TEST_P(PathTextTest, GivesUtf8WithNoCharacterLost) {
+  EXPECT_EQ(PathText(std::filesystem::path(GetParam().path)), GetParam().text);
+}
+
+// Well-formed UTF-8 passes unchanged; any byte outside a well-formed sequence is taken as the
+// Latin-1 character of its value, so the result is UTF-8 and every byte still shows.
+const PathTextCase kPathTextCases[] = {
+    {"plain", "/photos/IMG_0001.jpg", "/photos/IMG_0001.jpg"},
+    {"colon_and_backslash", "/a:b\\c.jpg", "/a:b\\c.jpg"},
+    {"utf8_two_to_four_bytes", "/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\xB7.jpg",
+     "/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/\xF0\x9F\x93\xB7.jpg"},
+    {"latin1_name", "/caf\xE9.jpg", "/caf\xC3\xA9.jpg"},
+    {"lone_continuation_byte", "\x80", "\xC2\x80"},
+    {"overlong_slash", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+    {"utf16_surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+    {"above_u10ffff", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+    {"sequence_cut_short_at_the_end", "a\xE6\x97", "a\xC3\xA6\xC2\x97"},
+    {"sequence_cut_short_before_ascii", "\xE6\x97z", "\xC3\xA6\xC2\x97z"},
+    {"highest_valid_and_ff", "\xF4\x8F\xBF\xBF\xFF", "\xF4\x8F\xBF\xBF\xC3\xBF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathTextTest, ::testing::ValuesIn(kPathTextCases),
+                         [](const ::testing::TestParamInfo<PathTextCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST(ExecutableFolderTest, IsTheFolderOfTheRunningProgram) {
+  const std::filesystem::path folder = ExecutableFolder();
+  EXPECT_TRUE(folder.is_absolute());
+  EXPECT_TRUE(std::filesystem::equivalent(folder / "paths_test", "/proc/self/exe"));
+}
+
+}  // namespace
+}  // namespace velquist
