@@ -8,7 +8,7 @@
 // The source names what goes inline with marker lines of their own:
 //   <!-- inline-style: leaflet/dist/leaflet.css -->      a <style> element
 //   <!-- inline-script: leaflet/dist/leaflet.js -->      a <script> element
-//   /* inline-topology: world-atlas/countries-110m.json */   the topology as a script value
+//   /* inline-topology: world-atlas/countries-110m.json */   the topology as a JSON text
 //   <!-- inline-licenses -->                            the licences of what went inline
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -75,7 +75,8 @@ function topology(relative) {
       delete geometry.id;
     }
   }
-  return checked(relative, JSON.stringify(topo));
+  // A string literal rather than an object literal: the page parses it only if it needs it.
+  return checked(relative, JSON.stringify(JSON.stringify(topo)));
 }
 
 function licenses() {

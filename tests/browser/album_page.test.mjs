@@ -272,6 +272,32 @@ describe('template encodings', () => {
   }
 });
 
+test('without tiles the world outline shows and says why', async () => {
+  const photos = folder('offline');
+  copyExamples(photos);
+  runCli([photos]);
+  const opened = await openPage(browser, {
+    routes: async (route) => { await route.abort('internetdisconnected'); return true; },
+  });
+  try {
+    const { page, record } = opened;
+    await page.goto(fileUrl(join(photos, 'my_album.html')));
+    await page.waitForSelector('html[data-album-ready]');
+    await page.waitForSelector('.map-notice');
+    await page.waitForSelector('.leaflet-outline-pane canvas');
+    assert.equal(await photosOnMap(page), TakenOrder.length);
+    await page.click('#show-all');
+    // Zoomed out far enough, the land shapes are plain to see.
+    for (let i = 0; i < 10; i++) await page.click('.leaflet-control-zoom-out');
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: join(resultsDir, 'album-offline.png') });
+    assert.ok(record.errors.every((e) => /Failed to load resource: net::ERR_INTERNET_DISCONNECTED/.test(e)),
+      record.errors.join('\n'));
+  } finally {
+    await opened.context.close();
+  }
+});
+
 test('a single photo opens at street zoom', async () => {
   const photos = folder('single');
   writePageFromTable([{ name: 'one.jpg', time: '2023:05:14 09:00:00', lat: '38.70775',

@@ -50,46 +50,61 @@ after(async () => {
   removeFolder(photos);
 });
 
+function serveFolder(photoRequests) {
+  return async (route, url) => {
+    if (!url.startsWith(Origin)) return false;
+    const name = decodeURIComponent(url.slice(Origin.length));
+    if (name.endsWith('.jpg')) photoRequests.push(name);
+    const type = name.endsWith('.html') ? 'text/html' : 'image/jpeg';
+    await route.fulfill({ status: 200, contentType: type, body: readFileSync(join(photos, name)) });
+    return true;
+  };
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
 test('a page of 1000 photos loads only what is in view and is quickly usable', async () => {
+  // Time until usable: the page's own mark, after the data, the map, the markers and the list
+  // are in place; counted from the start of navigation and from the arrival of the page
+  // (which leaves out serving it). The median of five loads.
+  const loads = [];
+  for (let run = 0; run < 5; run++) {
+    const { context, page } = await openPage(browser, { routes: serveFolder([]) });
+    await page.goto(`${Origin}my_album.html`, { waitUntil: 'commit' });
+    await page.waitForSelector('html[data-album-ready]');
+    loads.push(await page.evaluate(() => ({
+      ready: performance.getEntriesByName('album-ready')[0].startTime,
+      arrived: performance.getEntriesByType('navigation')[0].responseEnd,
+    })));
+    await context.close();
+  }
+
   const photoRequests = [];
-  const { context, page, record } = await openPage(browser, {
-    routes: async (route, url) => {
-      if (!url.startsWith(Origin)) return false;
-      const name = decodeURIComponent(url.slice(Origin.length));
-      if (name.endsWith('.jpg')) photoRequests.push(name);
-      const type = name.endsWith('.html') ? 'text/html' : 'image/jpeg';
-      await route.fulfill({ status: 200, contentType: type, body: readFileSync(join(photos, name)) });
-      return true;
-    },
-  });
+  const { context, page, record } = await openPage(browser, { routes: serveFolder(photoRequests) });
   try {
     const started = Date.now();
     await page.goto(`${Origin}my_album.html`, { waitUntil: 'commit' });
     await page.waitForSelector('html[data-album-ready]');
-    const readyWall = Date.now() - started;
+    const requestedBeforeChoosing = photoRequests.length;
     // Usable: a photo chosen in the list shows in its popup.
     await page.click('#photo-list [data-index="0"]');
     await page.waitForFunction(
       () => document.querySelector('.leaflet-popup .popup-photo img')?.naturalWidth > 0);
-    const firstPhotoShownWall = Date.now() - started;
+    const firstPhotoShown = Date.now() - started;
 
-    const figures = await page.evaluate(() => ({
-      readyMark: performance.getEntriesByName('album-ready')[0].startTime,
-      domContentLoaded: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
-    }));
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const { metrics } = await cdp.send('Performance.getMetrics');
     const metric = (name) => metrics.find((m) => m.name === name)?.value;
     const report = {
       photos: Count,
-      readyAfterNavigationMs: Math.round(figures.readyMark),
-      domContentLoadedMs: Math.round(figures.domContentLoaded),
-      readyWallMs: readyWall,
-      firstPhotoShownWallMs: firstPhotoShownWall,
+      readyAfterNavigationStartMs: Math.round(median(loads.map((l) => l.ready))),
+      readyAfterPageArrivedMs: Math.round(median(loads.map((l) => l.ready - l.arrived))),
+      readyEachLoadMs: loads.map((l) => Math.round(l.ready)),
+      firstPhotoShownInPopupMs: firstPhotoShown,
       jsHeapUsedMB: +(metric('JSHeapUsedSize') / 1048576).toFixed(1),
       domNodes: metric('Nodes'),
-      photosRequestedBeforeChoosing: photoRequests.length - 1,
+      photosRequestedBeforeChoosing: requestedBeforeChoosing,
     };
     writeFileSync(join(resultsDir, 'album-1000.json'), JSON.stringify(report, null, 2) + '\n');
     console.log(`1000-photo page: ${JSON.stringify(report)}`);
@@ -110,9 +125,9 @@ test('a page of 1000 photos loads only what is in view and is quickly usable', a
         return r.bottom > strip.top - 120 && r.top < strip.bottom + 120;
       }).length;
     });
-    const beforeChoosing = report.photosRequestedBeforeChoosing;
-    assert.ok(beforeChoosing > 0 && beforeChoosing <= inView, `${beforeChoosing} of ${inView}`);
-    assert.ok(photoRequests.slice(0, beforeChoosing).every((n) => n <= 'photo-0020.jpg'),
+    assert.ok(requestedBeforeChoosing > 0 && requestedBeforeChoosing <= inView,
+      `${requestedBeforeChoosing} of ${inView}`);
+    assert.ok(photoRequests.slice(0, requestedBeforeChoosing).every((n) => n <= 'photo-0020.jpg'),
       photoRequests.join(' '));
 
     // Thumbnails further down load once they scroll into view.

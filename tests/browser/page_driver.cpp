@@ -64,8 +64,8 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path) {
     for (std::string& field : f) {
       if (!(fields >> field)) throw std::invalid_argument("a line needs six fields: " + line);
     }
-    table.push_back({FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
-                     FromHex(f[5])});
+    table.push_back(
+        {FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]), FromHex(f[5])});
   }
   return table;
 }
