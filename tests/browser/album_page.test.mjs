@@ -121,6 +121,13 @@ describe('a page of the sample photos', () => {
     await popupPhoto(page, 'castle-view-2.jpg');
     await page.keyboard.press('ArrowUp');
     await popupPhoto(page, 'castle-view-1.jpg');
+    // Quick steps end on the last one chosen, with its popup alone.
+    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+    await popupPhoto(page, 'alfama-viewpoint.jpg');
+    await page.waitForTimeout(1200);
+    assert.deepEqual(await page.$$eval('.leaflet-popup .popup-photo img',
+      (imgs) => imgs.map((img) => img.getAttribute('src'))), ['./alfama-viewpoint.jpg']);
+    assert.equal(await page.getAttribute('#photo-list [data-index="5"]', 'aria-current'), 'true');
   });
 
   test('the route can be switched off and on', async () => {
