@@ -183,7 +183,7 @@ std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& fol
   const std::filesystem::directory_iterator end;
   for (; !error && entries != end; entries.increment(error)) {
     const std::filesystem::path& path = entries->path();
-    const std::string name = path.filename().string();
+    const std::string name = PathText(path.filename());
     if (name.starts_with('.')) continue;
     std::error_code kindError;
     if (entries->is_directory(kindError)) continue;
