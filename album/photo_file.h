@@ -16,12 +16,14 @@ namespace velquist {
 
 class PhotoFile final : public ByteSource {
  public:
-  // Bytes kept from the start and from the end of the file: the parse looks at the markers and
-  // the EXIF block near the start and at the end-of-image marker at the end.
-  static constexpr std::uint64_t HeadBytes = 64 * 1024;
-  static constexpr std::uint64_t TailBytes = 16 * 1024;
+  // Bytes kept from the start and from the end of the file. The parse looks for the markers
+  // from both ends and then reads the EXIF block, which cameras write right after the start
+  // marker; a few kilobytes cover it, and copying more costs more than the reads it saves.
+  static constexpr std::uint64_t HeadBytes = 16 * 1024;
+  static constexpr std::uint64_t TailBytes = 8 * 1024;
   // Any other range is read with the aligned window of this size around it, so that a scan
-  // byte by byte, forwards or backwards, costs one read per window.
+  // byte by byte, forwards or backwards, costs one read per window, and a large EXIF block
+  // costs one more read.
   static constexpr std::uint64_t WindowBytes = 64 * 1024;
 
   PhotoFile() = default;

@@ -68,7 +68,6 @@ void BM_PhotoReader(benchmark::State& state) {
     next = (next + 1) % paths.size();
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PhotoReader)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
@@ -90,7 +89,6 @@ void BM_WholeFileParse(benchmark::State& state) {
     next = (next + 1) % paths.size();
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WholeFileParse)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 

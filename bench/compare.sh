@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Times an album import with velquist-cli against exiv2 and ExifTool reading the same three
+# values, and against cat reading every byte, on the same photos in one run.
+#
+# Usage: bench/compare.sh [--count N] [--size BYTES[K|M]] [--runs R] [--build DIR]
+#                         [--corpus DIR] [--size-count N] [--no-install]
+#
+#   --count N       photos in the main corpus (default 1000)
+#   --size S        size of each photo of the main corpus (default 4M)
+#   --runs R        timed repetitions of each command; the median is reported (default 7)
+#   --build DIR     release build folder (default build/bench-release)
+#   --corpus DIR    where the corpora are generated, once (default build/bench-corpus)
+#   --size-count N  photos in each of the 0.5 MB and 20 MB corpora (default 200)
+#   --no-install    do not install missing tools
+#
+# Every command runs once untimed first, so the file cache is warm and the figures are of
+# the work, not of the disk. Peak memory is the largest resident set, from /usr/bin/time.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+count=1000
+size=4M
+runs=7
+build="$root/build/bench-release"
+corpus_root="$root/build/bench-corpus"
+size_count=200
+install=1
+
+while (($#)); do
+  case "$1" in
+    --count) count=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --corpus) corpus_root=$2; shift 2 ;;
+    --size-count) size_count=$2; shift 2 ;;
+    --no-install) install=0; shift ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+# --- Tools --------------------------------------------------------------------------------
+need=()
+command -v exiftool >/dev/null || need+=(libimage-exiftool-perl)
+command -v exiv2 >/dev/null || need+=(exiv2)
+[[ -x /usr/bin/time ]] || need+=(time)
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+if ((${#need[@]})); then
+  if ((!install)); then
+    echo "compare.sh: missing ${need[*]}" >&2
+    exit 2
+  fi
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+# --- Build --------------------------------------------------------------------------------
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUIST_BUILD_GUI=OFF \
+  -DBUILD_TESTING=ON -DVELQUIST_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target velquist-cli make_corpus >/dev/null
+cli="$build/bin/velquist-cli"
+make_corpus="$build/bench/make_corpus"
+
+# --- Corpora ------------------------------------------------------------------------------
+# A corpus is made once; a stamp with its parameters marks it complete.
+corpus() {  # corpus NAME COUNT SIZE -> prints the folder
+  local dir="$corpus_root/$1" stamp="count=$2 size=$3"
+  if [[ ! -f "$dir/.complete" || "$(cat "$dir/.complete")" != "$stamp" ]]; then
+    rm -rf "$dir"
+    "$make_corpus" --count "$2" --size "$3" "$dir" >&2
+    echo "$stamp" >"$dir/.complete"
+  fi
+  echo "$dir"
+}
+main_dir=$(corpus "main-$count-$size" "$count" "$size")
+small_dir=$(corpus "small-$size_count" "$size_count" 512K)
+large_dir=$(corpus "large-$size_count" "$size_count" 20M)
+
+photos_of() { find "$1" -maxdepth 1 -name 'IMG_*.jpg' | sort; }
+mapfile -t photos < <(photos_of "$main_dir")
+mapfile -t small < <(photos_of "$small_dir")
+mapfile -t large < <(photos_of "$large_dir")
+
+# --- Timing -------------------------------------------------------------------------------
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# measure KEY LABEL SINK COMMAND...: one warm-up run, then $runs timed runs of the program
+# COMMAND with its standard output to SINK. Sets median_us and peak_kb.
+measure() {
+  local key=$1 label=$2 sink=$3
+  shift 3
+  "$@" >"$sink" 2>"$out/$key.err" || true
+  local times=() peaks=() i start end
+  for ((i = 0; i < runs; ++i)); do
+    start=$(date +%s%N)
+    /usr/bin/time -f %M -o "$out/$key.mem" "$@" >"$sink" 2>"$out/$key.err" || true
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000)))
+    peaks+=("$(tail -n 1 "$out/$key.mem")")
+  done
+  local sorted
+  mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
+  median_us=${sorted[$((runs / 2))]}
+  peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
+  awk -v label="$label" -v median="$median_us" -v least="${sorted[0]}" -v peak="$peak_kb" \
+    'BEGIN { printf "  %-32s median %9.1f ms   min %9.1f ms   peak memory %6.1f MB\n",
+             label, median / 1000, least / 1000, peak / 1024 }'
+}
+
+# calc EXPRESSION: evaluates with awk; comparisons give 1 or 0.
+calc() { awk "BEGIN { print ($1) }"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+verdict() { if (($(calc "$1"))); then echo "met"; else echo "MISSED"; fi; }
+mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
+
+exiftool_args=(exiftool -fast -n -T -GPSLatitude -GPSLongitude -DateTimeOriginal)
+exiv2_args=(exiv2 -q -K Exif.GPSInfo.GPSLatitude -K Exif.GPSInfo.GPSLongitude
+  -K Exif.Photo.DateTimeOriginal -Pkv pr)
+
+echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -n 1)," \
+  "$(free -g | awk '/^Mem:/ {print $2}') GiB memory, $(uname -sr)"
+echo "Tools: $("$cli" --version 2>/dev/null | head -n 1), exiv2 $(exiv2 --version | head -n 1 |
+  awk '{print $2}'), ExifTool $(exiftool -ver), $(cat --version | head -n 1)"
+echo "Corpus: ${#photos[@]} photos of $size in $main_dir"
+echo "Runs: $runs per command after one warm-up; median wall time"
+echo
+
+measure cli "velquist-cli --no-open" "$out/cli.out" "$cli" --no-open "${photos[@]}"
+cli_us=$median_us cli_kb=$peak_kb
+measure exiv2 "exiv2 (3 keys)" "$out/exiv2.out" "${exiv2_args[@]}" "${photos[@]}"
+exiv2_us=$median_us
+measure exiftool "exiftool -fast -n (3 tags)" "$out/exiftool.out" "${exiftool_args[@]}" \
+  "${photos[@]}"
+exiftool_us=$median_us
+measure cat "cat > /dev/null" /dev/null cat "${photos[@]}"
+cat_us=$median_us
+
+# Every tool must have read every photo's position, or the times compare different work.
+accepted=$(grep -c '^Added OK!' "$out/cli.out" || true)
+exiv2_rows=$(grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/exiv2.out" || true)
+exiftool_rows=$(grep -cP '^-?[0-9.]+\t-?[0-9.]+\t\d{4}:' "$out/exiftool.out" || true)
+echo
+echo "Photos read with a position: velquist-cli $accepted, exiv2 $exiv2_rows," \
+  "ExifTool $exiftool_rows (of ${#photos[@]})"
+echo
+echo "Ratios (other / velquist-cli) and targets:"
+printf '  exiv2      %7sx   target >= 2x    %s\n' "$(ratio "$exiv2_us" "$cli_us")" \
+  "$(verdict "$exiv2_us >= 2 * $cli_us")"
+printf '  ExifTool   %7sx   target >= 50x   %s\n' "$(ratio "$exiftool_us" "$cli_us")" \
+  "$(verdict "$exiftool_us >= 50 * $cli_us")"
+printf '  cat        %7sx   target >= 10x   %s\n' "$(ratio "$cat_us" "$cli_us")" \
+  "$(verdict "$cat_us >= 10 * $cli_us")"
+printf '  velquist-cli peak memory %s MB   target < 50 MB   %s\n' "$(mb "$cli_kb")" \
+  "$(verdict "$cli_kb < 50 * 1024")"
+
+echo
+echo "Photo size: velquist-cli on ${#small[@]} photos of 0.5 MB and ${#large[@]} of 20 MB"
+measure small "velquist-cli, 0.5 MB photos" "$out/small.out" "$cli" --no-open "${small[@]}"
+small_us=$median_us small_kb=$peak_kb
+measure large "velquist-cli, 20 MB photos" "$out/large.out" "$cli" --no-open "${large[@]}"
+large_us=$median_us large_kb=$peak_kb
+small_per=$(calc "$small_us / ${#small[@]}")
+large_per=$(calc "$large_us / ${#large[@]}")
+printf '  per photo %.1f us (0.5 MB), %.1f us (20 MB): ratio %s   target within 1.5x   %s\n' \
+  "$small_per" "$large_per" "$(ratio "$large_per" "$small_per")" \
+  "$(verdict "$large_per <= 1.5 * $small_per && $small_per <= 1.5 * $large_per")"
+printf '  peak memory %s MB (0.5 MB), %s MB (20 MB)   target < 50 MB   %s\n' \
+  "$(mb "$small_kb")" "$(mb "$large_kb")" \
+  "$(verdict "$small_kb < 50 * 1024 && $large_kb < 50 * 1024")"
