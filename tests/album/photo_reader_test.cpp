@@ -489,6 +489,54 @@ TEST_P(PhotoFileCases, ParseEqualsParseOfTheWholeFileInMemory) {
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoFileCases, ::testing::ValuesIn(kSourceCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Damaged EXIF structures send the parse to offsets all over the file, through the head, the
+// tail and windows of every kind; the file must still parse exactly as the bytes in memory.
+TEST(PhotoFileTest, DamagedPhotosParseAlikeFromFileAndMemory) {
+  JpegSpec jpeg;
+  jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude, ByteOrder::Big);
+  jpeg.exif->ifd0.entries.push_back(Ascii(testing::kTagSoftware, "Firmware"));
+  jpeg.body = ScanBody(300'000, 13);
+  const testing::BuiltJpeg original = testing::BuildJpegWithLayout(jpeg);
+  const std::size_t structureEnd = *original.blockOffset + 6 + original.layout.end;
+
+  TempDir dir;
+  const fs::path path = dir.path() / "damaged.jpg";
+  std::uint32_t state = 2024;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  int roundsBeyondTheEnds = 0;
+  for (int round = 0; round < 300; ++round) {
+    Bytes photo = original.bytes;
+    // Bytes of the TIFF structure (offsets, counts, types) replaced at random, with a bias
+    // towards high bytes so that offsets reach far into the file.
+    for (std::uint32_t flips = 1 + next(4); flips > 0; --flips) {
+      const std::size_t at =
+          *original.blockOffset + 6 +
+          next(static_cast<std::uint32_t>(structureEnd - *original.blockOffset - 6));
+      photo[at] = static_cast<std::uint8_t>(next(2) == 0 ? next(256) : 0x01 + next(5));
+    }
+    if (next(3) == 0) photo.resize(photo.size() - next(20'000));  // cut, maybe the end marker
+    if (next(3) == 0) photo.insert(photo.end(), {0xFF, 0xD9, 0x00, 0x12});
+
+    SCOPED_TRACE("round " + std::to_string(round));
+    WriteFile(path, photo);
+    ExifInfo inMemory;
+    const ExifStatus expected =
+        ParseJpegExif(photo.data(), static_cast<std::uint32_t>(photo.size()), inMemory);
+    PhotoFile file;
+    ASSERT_EQ(file.Open(path), PhotoReadOk);
+    ExifInfo fromFile;
+    ASSERT_EQ(ParseJpegExif(file, fromFile), expected);
+    ASSERT_FALSE(file.ReadFailed());
+    ASSERT_EQ(Describe(fromFile), Describe(inMemory));
+    if (file.BytesRead() > PhotoFile::HeadBytes + PhotoFile::TailBytes) ++roundsBeyondTheEnds;
+  }
+  // The damage must have sent a fair share of the parses beyond the cached ends.
+  EXPECT_GE(roundsBeyondTheEnds, 20) << "only " << roundsBeyondTheEnds;
+}
+
 TEST(PhotoFileTest, TwentyMegabytePhotoReadsOnlyItsEnds) {
   JpegSpec jpeg;
   jpeg.before = {testing::JfifSegment()};
