@@ -59,12 +59,18 @@ class Descriptor {
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; a regular file reads the same.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (file.get() < 0) Fail("Cannot open file", path, errno);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) Fail("Cannot read file", path, errno);
   // A folder opens for reading on POSIX; it must not pass for an empty text.
   if (S_ISDIR(info.st_mode)) Fail("Cannot open file", path, EISDIR);
+  // Only a regular file has an end to read up to: a FIFO may never deliver one, and a device
+  // such as /dev/zero never ends and would fill the memory.
+  if (!S_ISREG(info.st_mode)) {
+    throw FileError("Cannot open file " + Quoted(path) + ". Not a regular file");
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
