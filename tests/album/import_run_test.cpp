@@ -291,6 +291,17 @@ TEST_F(ImportRunTest, FileNameIsTheLastComponent_ColonAndBackslashAreOrdinaryCha
   EXPECT_TRUE(fs::exists(folder / "my_album.html"));
 }
 
+TEST_F(ImportRunTest, NameThatIsNotUtf8_TableKeepsItsBytesAndTheLogShowsItReadably) {
+  const std::string latin1Name = "caf\xE9.jpg";  // an old 8-bit name: not UTF-8
+  const fs::path photo = Copy("rome.jpg", folder_.path() / latin1Name);
+  host_.toPick = std::vector<fs::path>{photo};
+
+  EXPECT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::PageWritten);
+
+  EXPECT_EQ(host_.log[3], "file_1: caf\xC3\xA9.jpg");
+  EXPECT_EQ(PhotoTable[0].fileName, latin1Name);
+}
+
 TEST_F(ImportRunTest, SecondSmallerRun_StartsAfreshAndLeavesNothingOfTheFirst) {
   host_.toPick = std::vector<fs::path>{Copy("eiffel.jpg", folder_.path() / "eiffel.jpg"),
                                        Copy("rome.jpg", folder_.path() / "rome.jpg"),
