@@ -89,27 +89,45 @@ mapfile -t large < <(photos_of "$large_dir")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# User + system time of the shell's ended children, in microseconds, from the output of the
+# `times` builtin in file $1 (finer than the 10 ms of /usr/bin/time). Pure shell: a helper
+# process would count itself.
+children_cpu_us() {
+  local lines
+  mapfile -t lines <"$1"
+  [[ ${lines[1]} =~ ^([0-9]+)m([0-9]+)\.([0-9]{3})s\ ([0-9]+)m([0-9]+)\.([0-9]{3})s$ ]]
+  local r=("${BASH_REMATCH[@]}")
+  echo $((((10#${r[1]} + 10#${r[4]}) * 60 + 10#${r[2]} + 10#${r[5]}) * 1000000 +
+    (10#${r[3]} + 10#${r[6]}) * 1000))
+}
+
 # measure KEY LABEL SINK COMMAND...: one warm-up run, then $runs timed runs of the program
-# COMMAND with its standard output to SINK. Sets median_us and peak_kb.
+# COMMAND with its standard output to SINK. Sets median_us (wall time), cpu_us (median user +
+# system time, which other load on the machine disturbs less) and peak_kb.
 measure() {
   local key=$1 label=$2 sink=$3
   shift 3
   "$@" >"$sink" 2>"$out/$key.err" || true
-  local times=() peaks=() i start end
+  local walls=() cpus=() peaks=() i start end
   for ((i = 0; i < runs; ++i)); do
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$out/$key.mem" "$@" >"$sink" 2>"$out/$key.err" || true
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
+    times >"$out/times.before"
+    start=${EPOCHREALTIME/./}
+    /usr/bin/time -f '%M' -o "$out/$key.mem" "$@" >"$sink" 2>"$out/$key.err" || true
+    end=${EPOCHREALTIME/./}
+    times >"$out/times.after"
+    walls+=($((end - start)))
+    cpus+=($(($(children_cpu_us "$out/times.after") - $(children_cpu_us "$out/times.before"))))
     peaks+=("$(tail -n 1 "$out/$key.mem")")
   done
   local sorted
-  mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
+  mapfile -t sorted < <(printf '%s\n' "${walls[@]}" | sort -n)
   median_us=${sorted[$((runs / 2))]}
+  cpu_us=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$((runs / 2 + 1))p")
   peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
-  awk -v label="$label" -v median="$median_us" -v least="${sorted[0]}" -v peak="$peak_kb" \
-    'BEGIN { printf "  %-32s median %9.1f ms   min %9.1f ms   peak memory %6.1f MB\n",
-             label, median / 1000, least / 1000, peak / 1024 }'
+  awk -v label="$label" -v median="$median_us" -v least="${sorted[0]}" -v cpu="$cpu_us" \
+    -v peak="$peak_kb" 'BEGIN {
+      printf "  %-30s wall median %8.1f ms (min %8.1f)   cpu %8.1f ms   peak %5.1f MB\n",
+             label, median / 1000, least / 1000, cpu / 1000, peak / 1024 }'
 }
 
 # calc EXPRESSION: evaluates with awk; comparisons give 1 or 0.
@@ -131,14 +149,14 @@ echo "Runs: $runs per command after one warm-up; median wall time"
 echo
 
 measure cli "velquist-cli --no-open" "$out/cli.out" "$cli" --no-open "${photos[@]}"
-cli_us=$median_us cli_kb=$peak_kb
+cli_us=$median_us cli_cpu=$cpu_us cli_kb=$peak_kb
 measure exiv2 "exiv2 (3 keys)" "$out/exiv2.out" "${exiv2_args[@]}" "${photos[@]}"
-exiv2_us=$median_us
+exiv2_us=$median_us exiv2_cpu=$cpu_us
 measure exiftool "exiftool -fast -n (3 tags)" "$out/exiftool.out" "${exiftool_args[@]}" \
   "${photos[@]}"
-exiftool_us=$median_us
+exiftool_us=$median_us exiftool_cpu=$cpu_us
 measure cat "cat > /dev/null" /dev/null cat "${photos[@]}"
-cat_us=$median_us
+cat_us=$median_us cat_cpu=$cpu_us
 
 # Every tool must have read every photo's position, or the times compare different work.
 accepted=$(grep -c '^Added OK!' "$out/cli.out" || true)
@@ -148,13 +166,14 @@ echo
 echo "Photos read with a position: velquist-cli $accepted, exiv2 $exiv2_rows," \
   "ExifTool $exiftool_rows (of ${#photos[@]})"
 echo
-echo "Ratios (other / velquist-cli) and targets:"
-printf '  exiv2      %7sx   target >= 2x    %s\n' "$(ratio "$exiv2_us" "$cli_us")" \
-  "$(verdict "$exiv2_us >= 2 * $cli_us")"
-printf '  ExifTool   %7sx   target >= 50x   %s\n' "$(ratio "$exiftool_us" "$cli_us")" \
-  "$(verdict "$exiftool_us >= 50 * $cli_us")"
-printf '  cat        %7sx   target >= 10x   %s\n' "$(ratio "$cat_us" "$cli_us")" \
-  "$(verdict "$cat_us >= 10 * $cli_us")"
+echo "Ratios (other / velquist-cli) of the median wall times, with the targets; in brackets"
+echo "the same ratio of the cpu times:"
+for tool in "exiv2 2 $exiv2_us $exiv2_cpu" "ExifTool 50 $exiftool_us $exiftool_cpu" \
+  "cat 10 $cat_us $cat_cpu"; do
+  read -r name target wall cpu <<<"$tool"
+  printf '  %-9s %7sx  (cpu %7sx)   target >= %sx   %s\n' "$name" "$(ratio "$wall" "$cli_us")" \
+    "$(ratio "$cpu" "$cli_cpu")" "$target" "$(verdict "$wall >= $target * $cli_us")"
+done
 printf '  velquist-cli peak memory %s MB   target < 50 MB   %s\n' "$(mb "$cli_kb")" \
   "$(verdict "$cli_kb < 50 * 1024")"
 
