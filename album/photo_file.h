@@ -35,7 +35,7 @@ class PhotoFile final : public ByteSource {
   // path names no regular file that can be opened for reading (a folder, a pipe or a device
   // included: opening never waits for a writer); PhotoReadFailed when the head or tail cannot
   // be read whole, or when the file is larger than the parser can address (2^32 - 1 bytes).
-  // Call once.
+  // Opening again closes the file opened before.
   int Open(const std::filesystem::path& path);
 
   std::uint64_t Size() const override { return size_; }

@@ -39,10 +39,13 @@ void PhotoFile::Close() {
   head_.reset();
   tail_.reset();
   window_.reset();
-  headLength_ = tailLength_ = windowLength_ = windowCapacity_ = 0;
+  size_ = headLength_ = tailLength_ = windowLength_ = windowCapacity_ = 0;
 }
 
 int PhotoFile::Open(const std::filesystem::path& path) {
+  Close();
+  readFailed_ = false;
+  bytesRead_ = 0;
   // O_NONBLOCK keeps the open of a pipe from waiting for a writer, O_NOCTTY keeps a terminal
   // from becoming ours; neither changes how a regular file is read.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
