@@ -271,8 +271,10 @@ TEST(ParseJpegExif, App1SearchLooksAtEveryByteAndJudgesTheSegmentItFinds) {
   };
   // A comment segment whose payload holds an FF E1 pair followed by a length and `tail`.
   const auto comment = [](const Bytes& tail) {
-    Bytes payload = {'x', 0xFF, 0xE1, 0x00, 0x20};
-    payload.insert(payload.end(), tail.begin(), tail.end());
+    Bytes payload(tail.size() + 5);
+    const std::uint8_t head[] = {'x', 0xFF, 0xE1, 0x00, 0x20};
+    std::copy(std::begin(head), std::end(head), payload.begin());
+    std::copy(tail.begin(), tail.end(), payload.begin() + 5);
     return testing::Segment(0xFE, payload);
   };
   const Row rows[] = {

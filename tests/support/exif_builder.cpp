@@ -101,9 +101,9 @@ void AppendChunk(Bytes& out, const Bytes& chunk) {
 }
 
 bool IsExifPayload(const Bytes& jpeg, std::size_t payload, std::size_t end) {
-  static constexpr std::uint8_t kId[] = {0x45, 0x78, 0x69, 0x66, 0x00, 0x00};
   if (end - payload < kIdentifierSize) return false;
-  return std::equal(std::begin(kId), std::end(kId),
+  const Bytes identifier = ExifIdentifier();
+  return std::equal(identifier.begin(), identifier.end(),
                     jpeg.begin() + static_cast<std::ptrdiff_t>(payload));
 }
 
@@ -131,6 +131,11 @@ const std::uint8_t kMinimalJpeg[] = {
     0xd9};
 
 }  // namespace
+
+Bytes ExifIdentifier() {
+  static const std::uint8_t kIdentifier[] = {0x45, 0x78, 0x69, 0x66, 0x00, 0x00};
+  return Bytes(std::begin(kIdentifier), std::end(kIdentifier));
+}
 
 EntrySpec Ascii(std::uint16_t tag, std::string_view text) {
   EntrySpec entry = AsciiBytes(tag, text);
@@ -262,7 +267,10 @@ Bytes BuildExifBlock(const ExifBlockSpec& spec) { return BuildExifBlockWithLayou
 
 Bytes Segment(std::uint8_t marker, const Bytes& payload) {
   if (payload.size() > 0xFFFF - 2) throw std::length_error("segment payload too large");
-  Bytes out = {kMarkerPrefix, marker};
+  Bytes out;
+  out.reserve(payload.size() + 4);
+  out.push_back(kMarkerPrefix);
+  out.push_back(marker);
   Append16(out, static_cast<std::uint16_t>(payload.size() + 2), ByteOrder::Big);
   AppendChunk(out, payload);
   return out;

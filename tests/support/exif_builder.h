@@ -144,6 +144,9 @@ struct IfdSpec {
   std::uint32_t nextIfd = 0;                // the 4-byte link after the table
 };
 
+// 45 78 69 66 00 00: 'E', 'x', 'i', 'f' and two zero bytes.
+Bytes ExifIdentifier();
+
 // The EXIF block: identifier, TIFF header, IFD0, the optional EXIF sub-IFD and GPS IFD.
 // When a sub-IFD is present and IFD0 holds no entry with its pointer tag, a LONG pointer
 // entry is appended to IFD0.
@@ -154,7 +157,7 @@ struct ExifBlockSpec {
   std::optional<IfdSpec> gpsIfd;
 
   // Overrides for hostile blocks.
-  Bytes identifier = {0x45, 0x78, 0x69, 0x66, 0x00, 0x00};
+  Bytes identifier = ExifIdentifier();
   std::optional<std::array<std::uint8_t, 2>> byteOrderMark;
   std::optional<std::uint16_t> magic;
   std::optional<std::uint32_t> ifd0Offset;      // IFD0 is still written at TIFF offset 8
