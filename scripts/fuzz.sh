@@ -10,8 +10,11 @@ shopt -s nullglob
 for fuzzer in build/fuzz/fuzz/*_fuzzer; do
   name=$(basename "$fuzzer")
   corpus=tests/fuzz/corpus/${name%_fuzzer}
+  dict=tests/fuzz/${name%_fuzzer}.dict
+  options=(-max_total_time="$seconds" -print_final_stats=1)
+  [[ -f "$dict" ]] && options+=(-dict="$dict")
   work=$(mktemp -d)
   echo "-- $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$work" "$corpus" 2>&1 | tail -n 15
+  "$fuzzer" "${options[@]}" "$work" "$corpus" 2>&1 | tail -n 15
   rm -rf "$work"
 done
