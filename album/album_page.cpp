@@ -124,31 +124,64 @@ struct Placeholder {
   const std::string& value;
 };
 
-// One pass over the template: text put in for one placeholder is never searched again, so
-// a file name that spells a placeholder stays as it is. No name is a prefix of another, as
-// each ends with the closing brace, so at most one can match at a position.
-std::string FillPlaceholders(std::string_view text, std::span<const Placeholder> placeholders) {
+// Where the next `c` of a text lies at or after a position: found with memchr and kept until
+// passed, so that a scan for a few kinds of characters skips the long runs between them (the
+// template has lines of over 100 KB).
+class NextOf {
+ public:
+  NextOf(std::string_view text, char c) : text_(text), c_(c), next_(text.find(c)) {}
+  std::size_t From(std::size_t pos) {
+    if (next_ < pos) next_ = text_.find(c_, pos);
+    return next_;
+  }
+
+ private:
+  std::string_view text_;
+  char c_;
+  std::size_t next_;
+};
+
+// The page from the template's text, in one pass. Each line break (CR LF, a lone CR, a lone
+// LF) becomes CR LF, and a last line without a break gets one. Text put in for one
+// placeholder is never searched again, so a file name that spells a placeholder stays as it
+// is. No name is a prefix of another, as each ends with the closing brace, so at most one can
+// match at a position; no name holds a line break, so none spans one.
+std::string FillTemplate(std::string_view text, std::span<const Placeholder> placeholders) {
+  std::size_t valuesSize = 0;
+  for (const Placeholder& p : placeholders) valuesSize += p.value.size();
   std::string page;
-  page.reserve(text.size());
+  // Room for the values and for a CR before every LF of a template with LF breaks: one pass
+  // of copying, mostly without growing.
+  page.reserve(text.size() + text.size() / 16 + valuesSize + LineBreak.size());
+  NextOf nextCr(text, '\r');
+  NextOf nextLf(text, '\n');
+  NextOf nextBrace(text, '{');
+  std::size_t copied = 0;  // text before this position is in the page
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t brace = text.find('{', pos);
-    if (brace == std::string_view::npos) {
-      page.append(text.substr(pos));
-      break;
-    }
-    page.append(text.substr(pos, brace - pos));
-    const std::string_view rest = text.substr(brace);
-    const auto match = std::find_if(placeholders.begin(), placeholders.end(),
-                                    [&](const Placeholder& p) { return rest.starts_with(p.name); });
-    if (match != placeholders.end()) {
-      page.append(match->value);
-      pos = brace + match->name.size();
+  for (;;) {
+    pos = std::min({nextCr.From(pos), nextLf.From(pos), nextBrace.From(pos)});
+    if (pos == std::string_view::npos) break;
+    if (text[pos] == '{') {
+      const std::string_view rest = text.substr(pos);
+      const auto match =
+          std::find_if(placeholders.begin(), placeholders.end(),
+                       [&](const Placeholder& p) { return rest.starts_with(p.name); });
+      if (match != placeholders.end()) {
+        page.append(text.substr(copied, pos - copied)).append(match->value);
+        pos += match->name.size();
+        copied = pos;
+      } else {
+        ++pos;
+      }
     } else {
-      page += '{';
-      pos = brace + 1;
+      page.append(text.substr(copied, pos - copied)).append(LineBreak);
+      const bool crLf = text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n';
+      pos += crLf ? 2 : 1;
+      copied = pos;
     }
   }
+  page.append(text.substr(copied));
+  if (!text.empty() && text.back() != '\r' && text.back() != '\n') page.append(LineBreak);
   return page;
 }
 
@@ -171,9 +204,7 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
   const AlbumLists lists = BuildLists(table.first(count));
   const std::string countText = std::to_string(count);
 
-  const TextFile templateFile = LoadTextFile(templatePath);
-  std::string text;
-  for (const std::string& line : templateFile.lines) text.append(line).append(LineBreak);
+  const WholeText templateText = LoadWholeText(templatePath);
 
   const std::array<Placeholder, 6> placeholders{{
       {"{velq_lat_long_photo_1}", lists.firstPosition},
@@ -183,7 +214,7 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
       {"{velq_latlngs_short}", lists.shortPositions},
       {"{velq_file_count}", countText},
   }};
-  SaveTextFile(albumPath, FillPlaceholders(text, placeholders), templateFile.encoding);
+  SaveTextFile(albumPath, FillTemplate(templateText.text, placeholders), templateText.encoding);
 
   host.AppendLog("Total added " + countText + " photos in this album.");
   host.AppendLog("The album html file was saved as " + PathText(albumPath));

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <random>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -71,17 +73,22 @@ std::string ReadAll(const std::filesystem::path& path) {
   if (!S_ISREG(info.st_mode)) {
     throw FileError("Cannot open file " + Quoted(path) + ". Not a regular file");
   }
-  std::string bytes;
-  char buffer[65536];
+  // The size is where the text is read into at once, a byte more so that the end shows on
+  // the next read; a file that changes meanwhile is still read to its end, whatever it holds.
+  constexpr std::size_t SmallestBuffer = 4096;
+  std::string bytes(std::max(static_cast<std::size_t>(info.st_size) + 1, SmallestBuffer), '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(2 * bytes.size());
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot read file", path, errno);
     }
     if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
   }
+  bytes.resize(filled);
   return bytes;
 }
 
@@ -147,20 +154,6 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string Encode(const std::string& text, TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return text;
-    case TextEncoding::Utf8Bom:
-      return std::string(Utf8Mark) + text;
-    case TextEncoding::Utf16LeBom:
-      return EncodeUtf16(text, false);
-    case TextEncoding::Utf16BeBom:
-      return EncodeUtf16(text, true);
-  }
-  return text;
-}
-
 // A name no other writer uses at the same moment; O_EXCL makes sure of it.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target, std::mt19937_64& random) {
   const std::string name = target.filename().string();
@@ -185,39 +178,42 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
   }
 }
 
-// Makes the rename itself durable; a failure here loses nothing that is already in place.
-void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
-TextFile LoadTextFile(const std::filesystem::path& path) {
-  const std::string bytes = ReadAll(path);
+WholeText LoadWholeText(const std::filesystem::path& path) {
+  std::string bytes = ReadAll(path);
   const std::string_view view(bytes);
-  TextFile file;
+  WholeText whole;
   if (view.starts_with(Utf8Mark)) {
-    file.encoding = TextEncoding::Utf8Bom;
-    file.lines = SplitLines(view.substr(Utf8Mark.size()));
+    whole.encoding = TextEncoding::Utf8Bom;
+    bytes.erase(0, Utf8Mark.size());
+    whole.text = std::move(bytes);
   } else if (view.starts_with(Utf16LeMark)) {
-    file.encoding = TextEncoding::Utf16LeBom;
-    file.lines = SplitLines(DecodeUtf16(view.substr(Utf16LeMark.size()), false));
+    whole.encoding = TextEncoding::Utf16LeBom;
+    whole.text = DecodeUtf16(view.substr(Utf16LeMark.size()), false);
   } else if (view.starts_with(Utf16BeMark)) {
-    file.encoding = TextEncoding::Utf16BeBom;
-    file.lines = SplitLines(DecodeUtf16(view.substr(Utf16BeMark.size()), true));
+    whole.encoding = TextEncoding::Utf16BeBom;
+    whole.text = DecodeUtf16(view.substr(Utf16BeMark.size()), true);
   } else {
-    file.encoding = TextEncoding::Utf8;
-    file.lines = SplitLines(view);
+    whole.encoding = TextEncoding::Utf8;
+    whole.text = std::move(bytes);
   }
-  return file;
+  return whole;
+}
+
+TextFile LoadTextFile(const std::filesystem::path& path) {
+  const WholeText whole = LoadWholeText(path);
+  return {SplitLines(whole.text), whole.encoding};
 }
 
 void SaveTextFile(const std::filesystem::path& path, const std::string& text,
                   TextEncoding encoding) {
-  const std::string bytes = Encode(text, encoding);
+  // UTF-8 is written as it is, after its mark when it has one; only UTF-16 needs new bytes.
+  const bool utf16 = encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom;
+  const std::string encoded =
+      utf16 ? EncodeUtf16(text, encoding == TextEncoding::Utf16BeBom) : std::string();
+  const std::string_view mark = encoding == TextEncoding::Utf8Bom ? Utf8Mark : std::string_view();
+  const std::string_view bytes = utf16 ? std::string_view(encoded) : std::string_view(text);
 
   // A file that is replaced keeps its permissions; a new one gets the usual 0666 less umask.
   constexpr mode_t NewFileMode = 0666;
@@ -239,7 +235,13 @@ void SaveTextFile(const std::filesystem::path& path, const std::string& text,
     if (keepMode && ::fchmod(file.get(), existing.st_mode & 07777) != 0) {
       Fail("Cannot create file", path, errno);
     }
+    WriteAll(file.get(), mark, path);
     WriteAll(file.get(), bytes, path);
+    // The new file is on the disk before it takes the earlier one's place, so a crash leaves
+    // one of the two whole, never a file cut short. The rename itself reaches the disk with
+    // the file system's next commit, within seconds; syncing the folder to hurry it would
+    // make every save wait for a second commit, only to keep the earlier file from coming
+    // back after a crash.
     if (::fsync(file.get()) != 0) Fail("Cannot write file", path, errno);
     if (file.Close() != 0) Fail("Cannot write file", path, errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("Cannot create file", path, errno);
@@ -247,7 +249,6 @@ void SaveTextFile(const std::filesystem::path& path, const std::string& text,
     ::unlink(temporary.c_str());
     throw;
   }
-  SyncFolder(path.parent_path());
 }
 
 }  // namespace velquist

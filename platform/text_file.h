@@ -19,11 +19,21 @@ struct TextFile {
   TextEncoding encoding = TextEncoding::Utf8;
 };
 
+// A text file's whole text as UTF-8, its line breaks as they were stored.
+struct WholeText {
+  std::string text;
+  TextEncoding encoding = TextEncoding::Utf8;
+};
+
 // Reads a whole text file. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; without
 // one the bytes are taken as they are. UTF-16 that does not decode (a lone surrogate, an odd
 // last byte) becomes U+FFFD. Raises FileError naming the path and the reason when the file
 // cannot be opened or read (a folder, a FIFO or a device included: only a regular file is read).
 TextFile LoadTextFile(const std::filesystem::path& path);
+
+// Reads a whole text file as LoadTextFile does, for a caller that walks the text itself
+// rather than a list of lines.
+WholeText LoadWholeText(const std::filesystem::path& path);
 
 // Writes `text` in `encoding`, with its byte-order mark when it has one. The bytes go to a
 // temporary file in the same folder, which then replaces `path` in one rename, so a failed
