@@ -16,11 +16,15 @@ namespace velquist {
 
 class PhotoFile final : public ByteSource {
  public:
-  // Bytes kept from the start and from the end of the file. The parse looks for the markers
-  // from both ends and then reads the EXIF block, which cameras write right after the start
-  // marker; a few kilobytes cover it, and copying more costs more than the reads it saves.
-  static constexpr std::uint64_t HeadBytes = 16 * 1024;
-  static constexpr std::uint64_t TailBytes = 8 * 1024;
+  // Bytes read from the start and from the end of the file on opening. The parse looks for
+  // the end marker in the last 4 KiB first, then for the EXIF block from the start, which
+  // cameras write right after the start marker: its directories lie within the first few
+  // kilobytes, and copying more than they take costs more than the reads it saves.
+  static constexpr std::uint64_t HeadBytes = 8 * 1024;
+  static constexpr std::uint64_t TailBytes = 4 * 1024;
+  // A block that runs on past the head is read on, doubling the head each time, up to this
+  // size: one short read more for a large block, rather than a whole window.
+  static constexpr std::uint64_t HeadLimit = 64 * 1024;
   // Any other range is read with the aligned window of this size around it, so that a scan
   // byte by byte, forwards or backwards, costs one read per window, and a large EXIF block
   // costs one more read.
@@ -53,10 +57,13 @@ class PhotoFile final : public ByteSource {
 
  private:
   bool ReadAt(std::uint64_t offset, std::uint64_t length, std::uint8_t* into);
+  // Reads the head on up to at least `end` (at most its capacity); false when that fails.
+  bool GrowHead(std::uint64_t end);
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::unique_ptr<std::uint8_t[]> head_;
+  std::uint64_t headCapacity_ = 0;
   std::uint64_t headLength_ = 0;
   std::unique_ptr<std::uint8_t[]> tail_;
   std::uint64_t tailStart_ = 0;

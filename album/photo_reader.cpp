@@ -39,7 +39,7 @@ void PhotoFile::Close() {
   head_.reset();
   tail_.reset();
   window_.reset();
-  size_ = headLength_ = tailLength_ = windowLength_ = windowCapacity_ = 0;
+  size_ = headCapacity_ = headLength_ = tailLength_ = windowLength_ = windowCapacity_ = 0;
 }
 
 int PhotoFile::Open(const std::filesystem::path& path) {
@@ -64,9 +64,9 @@ int PhotoFile::Open(const std::filesystem::path& path) {
     return PhotoReadFailed;
   }
 
-  headLength_ = std::min(size_, HeadBytes);
-  head_ = Allocate(headLength_ == 0 ? 1 : headLength_);
-  if (!head_ || !ReadAt(0, headLength_, head_.get())) {
+  headCapacity_ = std::min(size_, HeadLimit);
+  head_ = Allocate(headCapacity_ == 0 ? 1 : headCapacity_);
+  if (!head_ || !GrowHead(std::min(size_, HeadBytes))) {
     return PhotoReadFailed;
   }
   if (size_ > headLength_) {
@@ -78,6 +78,15 @@ int PhotoFile::Open(const std::filesystem::path& path) {
     }
   }
   return PhotoReadOk;
+}
+
+bool PhotoFile::GrowHead(std::uint64_t end) {
+  const std::uint64_t target = std::min(headCapacity_, std::max(end, 2 * headLength_));
+  if (!ReadAt(headLength_, target - headLength_, head_.get() + headLength_)) {
+    return false;
+  }
+  headLength_ = target;
+  return true;
 }
 
 bool PhotoFile::ReadAt(std::uint64_t offset, std::uint64_t length, std::uint8_t* into) {
@@ -113,6 +122,9 @@ const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length)
   }
   if (windowLength_ > 0 && offset >= windowStart_ && end <= windowStart_ + windowLength_) {
     return window_.get() + (offset - windowStart_);
+  }
+  if (end <= headCapacity_) {
+    return GrowHead(end) ? head_.get() + offset : nullptr;
   }
 
   const std::uint64_t start = offset - offset % WindowBytes;
