@@ -111,16 +111,65 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// The absolute form of a path as given, as a file dialog reports it: "." steps and doubled
-// separators go, but ".." and links stay, since taking them away could name another file.
-std::filesystem::path AbsolutePath(const std::filesystem::path& given) {
-  std::filesystem::path cleaned;
-  for (const std::filesystem::path& part : std::filesystem::absolute(given)) {
-    if (part.empty() || part == ".") continue;
-    cleaned /= part;
+// Makes paths absolute as a file dialog reports them: "." steps and doubled separators go,
+// but ".." and links stay, since taking them away could name another file.
+#ifdef _WIN32
+class AbsolutePaths {
+ public:
+  std::filesystem::path operator()(std::string_view given) const {
+    std::filesystem::path cleaned;
+    for (const std::filesystem::path& part : std::filesystem::absolute(given)) {
+      if (part.empty() || part == ".") continue;
+      cleaned /= part;
+    }
+    return cleaned;
   }
-  return cleaned;
-}
+};
+#else
+class AbsolutePaths {
+ public:
+  // The parts are taken as the texts between slashes: the same result as walking the path's
+  // parts, at a small part of the cost, which counts with a thousand photos.
+  std::filesystem::path operator()(std::string_view given) {
+    std::string cleaned;
+    const auto appendParts = [&cleaned](std::string_view parts) {
+      while (!parts.empty()) {
+        const std::size_t slash = parts.find('/');
+        const std::string_view part = parts.substr(0, slash);
+        if (!part.empty() && part != ".") cleaned.append("/").append(part);
+        if (slash == std::string_view::npos) break;
+        parts.remove_prefix(slash + 1);
+      }
+    };
+    if (!given.starts_with('/')) appendParts(WorkingFolder(given));
+    appendParts(given);
+    if (cleaned.empty()) {
+      // No part at all: the root, which keeps its slashes when it is all there is.
+      const bool onlySlashes = given.find_first_not_of('/') == std::string_view::npos;
+      cleaned = onlySlashes ? given : "/";
+    }
+    return cleaned;
+  }
+
+ private:
+  // Asked for once, and only when a relative path needs it. A working folder that is gone
+  // fails as std::filesystem::absolute fails.
+  const std::string& WorkingFolder(std::string_view given) {
+    if (!workingFolder_) {
+      std::error_code error;
+      const std::filesystem::path folder = std::filesystem::current_path(error);
+      if (error) {
+        throw std::filesystem::filesystem_error("cannot make absolute path",
+                                                std::filesystem::path(given), error);
+      }
+      workingFolder_ = folder.native();
+    }
+    return *workingFolder_;
+  }
+
+  std::optional<std::string> workingFolder_;
+};
+#endif
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -221,8 +270,8 @@ void OpenWithDesktop(const std::filesystem::path& document) {
 #endif
 }
 
-// The run's host on a terminal: the log goes to standard output line by line, as it happens,
-// and messages to standard error.
+// The run's host on a terminal: the log goes to standard output as it happens, and messages
+// to standard error.
 class ConsoleHost : public ImportHost {
  public:
   ConsoleHost(std::vector<std::string> photos, bool open)
@@ -231,23 +280,28 @@ class ConsoleHost : public ImportHost {
   // Earlier output on the terminal is not the log's to clear.
   void ClearLog() override {}
 
+  // Every line is written as it is logged, but sent out only where the run may wait on the
+  // disk: after the line naming the photo about to be read, and after the rule that opens
+  // each stage. The log shows where the run is at one write per photo, not one per line.
   void AppendLog(const std::string& line) override {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const bool rule = !line.empty() && line.find_first_not_of('-') == std::string::npos;
+    if (rule || line.starts_with("file_")) std::fflush(stdout);
   }
 
   bool PickFiles(const OpenDialogSettings& settings,
                  std::vector<std::filesystem::path>& picked) override {
     const std::vector<std::string> patterns = FilterPatterns(settings);
+    AbsolutePaths absolute;
     for (const std::string& photo : photos_) {
-      const std::filesystem::path path = AbsolutePath(photo);
+      std::filesystem::path path = absolute(photo);
       std::error_code error;
       if (std::filesystem::is_directory(path, error)) {
         const std::vector<std::filesystem::path> inFolder = FolderPhotos(path, patterns);
         picked.insert(picked.end(), inFolder.begin(), inFolder.end());
       } else {
-        picked.push_back(path);
+        picked.push_back(std::move(path));
       }
     }
     return true;
@@ -286,7 +340,7 @@ int Run(int argc, char** argv) {
   }
 
   const std::filesystem::path templatePath = options.templatePath
-                                                 ? AbsolutePath(*options.templatePath)
+                                                 ? AbsolutePaths()(options.templatePath->string())
                                                  : ExecutableFolder() / TemplateFile;
   ConsoleHost host(std::move(options.photos), options.open);
   switch (ImportRun(host, templatePath)) {
