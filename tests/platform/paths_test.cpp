@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace velquist {
@@ -14,6 +15,9 @@ struct PathTextCase {
   std::string path;
   std::string text;
 };
+
+// Listings name the row; the default would print its raw bytes, uninitialised padding included.
+void PrintTo(const PathTextCase& row, std::ostream* out) { *out << row.name; }
 
 class PathTextTest : public ::testing::TestWithParam<PathTextCase> {};
 
