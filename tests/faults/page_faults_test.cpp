@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,15 @@ namespace {
 constexpr char kEarlierPage[] = "<p>The page of an earlier run.</p>\r\n";
 
 // A process of its own for mounts: what the tests mount is private to it and goes with it.
-// Returns why mounting is not possible here, if it is not.
+// Returns why mounting is not possible here, if it is not. The kernel ignores the source and
+// type of a propagation change, a bind or a remount; they are given all the same, as
+// "none", since memcheck takes a null one for a bad pointer.
 std::optional<std::string> PrivateMounts() {
   static const std::optional<std::string> refusal = []() -> std::optional<std::string> {
     if (::unshare(CLONE_NEWNS) != 0) {
       return std::string("no mount namespace of our own: ") + std::strerror(errno);
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
       return std::string("cannot make the mounts private: ") + std::strerror(errno);
     }
     return std::nullopt;
@@ -107,11 +110,11 @@ std::function<std::optional<std::string>(Scene&)> FirstPhotoAt(const std::string
 std::optional<std::string> ReadOnlyPictures(Scene& scene) {
   if (auto refusal = PrivateMounts()) return refusal;
   const fs::path pictures = scene.Pictures();
-  if (::mount(pictures.c_str(), pictures.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+  if (::mount(pictures.c_str(), pictures.c_str(), "none", MS_BIND, nullptr) != 0) {
     return std::string("bind mount refused: ") + std::strerror(errno);
   }
   scene.mounts->Add(pictures);
-  if (::mount(nullptr, pictures.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+  if (::mount("none", pictures.c_str(), "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
     return std::string("read-only remount refused: ") + std::strerror(errno);
   }
   return std::nullopt;
@@ -179,6 +182,9 @@ const std::vector<PageFault>& PageFaults() {
   };
   return faults;
 }
+
+// Test listings name the case; the default would print the row's raw bytes.
+void PrintTo(const PageFault& fault, std::ostream* out) { *out << fault.name; }
 
 class PageFaultTest : public ::testing::TestWithParam<PageFault> {};
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ const std::vector<PhotoFault>& PhotoFaults() {
   };
   return faults;
 }
+
+// Test listings name the case; the default would print the row's raw bytes.
+void PrintTo(const PhotoFault& fault, std::ostream* out) { *out << fault.name; }
 
 class PhotoFaultTest : public ::testing::TestWithParam<PhotoFault> {};
 
