@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "album/import_host.h"
@@ -25,6 +26,7 @@
 #include <shellapi.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -249,6 +251,77 @@ std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& fol
   return photos;
 }
 
+#ifndef _WIN32
+// The last part of an absolute path, and the folder that holds it.
+std::string_view NameOf(const std::filesystem::path& path) {
+  const std::string_view text = path.native();
+  return text.substr(text.rfind('/') + 1);
+}
+std::string_view FolderOf(const std::filesystem::path& path) {
+  const std::string_view text = path.native();
+  const std::string_view folder = text.substr(0, text.rfind('/'));
+  return folder.empty() ? std::string_view("/") : folder;
+}
+
+// Sets known[i], for i in [first, end), to whether paths[i] is a folder, as far as one
+// listing of their common folder tells. The listing stops after a few names per path, so a
+// large folder costs little more than looking the paths up one by one would. A link, or an
+// entry of a file system that gives no kinds, stays unknown.
+void KindsFromListing(const std::vector<std::filesystem::path>& paths, std::size_t first,
+                      std::size_t end, std::vector<std::optional<bool>>& known) {
+  constexpr int NotListed = -1;
+  std::unordered_map<std::string_view, int> kinds;  // by name: the entry's d_type
+  for (std::size_t i = first; i < end; ++i) kinds.emplace(NameOf(paths[i]), NotListed);
+  DIR* folder = ::opendir(std::string(FolderOf(paths[first])).c_str());
+  if (folder == nullptr) return;
+  std::size_t unlisted = kinds.size();
+  for (std::size_t budget = 4 * kinds.size(); unlisted > 0 && budget > 0; --budget) {
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) break;
+    const auto kind = kinds.find(entry->d_name);
+    if (kind != kinds.end() && kind->second == NotListed) {
+      kind->second = entry->d_type;
+      --unlisted;
+    }
+  }
+  ::closedir(folder);
+  for (std::size_t i = first; i < end; ++i) {
+    const int kind = kinds[NameOf(paths[i])];
+    if (kind == DT_DIR) {
+      known[i] = true;
+    } else if (kind == DT_REG || kind == DT_FIFO || kind == DT_CHR || kind == DT_BLK ||
+               kind == DT_SOCK) {
+      known[i] = false;
+    }
+  }
+}
+#endif
+
+// Which of `paths` (absolute) are folders, as std::filesystem::is_directory tells. A shell's
+// IMG_*.jpg gives many PHOTOs of one folder: for a run of them, one listing of the folder
+// tells the kind of each, at a small part of the cost of looking up every path. A path that
+// the listing leaves unknown is looked up on its own, following links as before.
+std::vector<bool> WhichAreFolders(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::optional<bool>> known(paths.size());
+#ifndef _WIN32
+  // Below this, a listing (a read of up to a thousand names at once) costs more than it saves.
+  constexpr std::size_t ShortestListedRun = 64;
+  for (std::size_t first = 0; first < paths.size();) {
+    const std::string_view folder = FolderOf(paths[first]);
+    std::size_t end = first + 1;
+    while (end < paths.size() && FolderOf(paths[end]) == folder) ++end;
+    if (end - first >= ShortestListedRun) KindsFromListing(paths, first, end, known);
+    first = end;
+  }
+#endif
+  std::vector<bool> folders(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::error_code error;
+    folders[i] = known[i] ? *known[i] : std::filesystem::is_directory(paths[i], error);
+  }
+  return folders;
+}
+
 void OpenWithDesktop(const std::filesystem::path& document) {
 #ifdef _WIN32
   ShellExecuteW(nullptr, L"open", document.c_str(), nullptr, nullptr, SW_SHOW);
@@ -294,14 +367,16 @@ class ConsoleHost : public ImportHost {
                  std::vector<std::filesystem::path>& picked) override {
     const std::vector<std::string> patterns = FilterPatterns(settings);
     AbsolutePaths absolute;
-    for (const std::string& photo : photos_) {
-      std::filesystem::path path = absolute(photo);
-      std::error_code error;
-      if (std::filesystem::is_directory(path, error)) {
-        const std::vector<std::filesystem::path> inFolder = FolderPhotos(path, patterns);
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(photos_.size());
+    for (const std::string& photo : photos_) paths.push_back(absolute(photo));
+    const std::vector<bool> folders = WhichAreFolders(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (folders[i]) {
+        const std::vector<std::filesystem::path> inFolder = FolderPhotos(paths[i], patterns);
         picked.insert(picked.end(), inFolder.begin(), inFolder.end());
       } else {
-        picked.push_back(std::move(path));
+        picked.push_back(std::move(paths[i]));
       }
     }
     return true;
