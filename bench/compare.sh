@@ -14,7 +14,9 @@
 #   --no-install    do not install missing tools
 #
 # Every command runs once untimed first, so the file cache is warm and the figures are of
-# the work, not of the disk. Peak memory is the largest resident set, from /usr/bin/time.
+# the work, not of the disk; the timed runs then take turns, so that a change in the load on
+# the machine falls on every command alike. Peak memory is the largest resident set, from
+# /usr/bin/time.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +37,7 @@ while (($#)); do
     --corpus) corpus_root=$2; shift 2 ;;
     --size-count) size_count=$2; shift 2 ;;
     --no-install) install=0; shift ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -101,30 +103,62 @@ children_cpu_us() {
     (10#${r[3]} + 10#${r[6]}) * 1000))
 }
 
-# measure KEY LABEL SINK COMMAND...: one warm-up run, then $runs timed runs of the program
-# COMMAND with its standard output to SINK. Sets median_us (wall time), cpu_us (median user +
-# system time, which other load on the machine disturbs less) and peak_kb.
+# command_of KEY: sets cmd, the command that KEY stands for, and sink, where its standard
+# output goes.
+command_of() {
+  case $1 in
+    cli) cmd=("$cli" --no-open "${photos[@]}") sink=$out/cli.out ;;
+    exiv2) cmd=("${exiv2_args[@]}" "${photos[@]}") sink=$out/exiv2.out ;;
+    exiftool) cmd=("${exiftool_args[@]}" "${photos[@]}") sink=$out/exiftool.out ;;
+    cat) cmd=(cat "${photos[@]}") sink=/dev/null ;;
+    small) cmd=("$cli" --no-open "${small[@]}") sink=$out/small.out ;;
+    large) cmd=("$cli" --no-open "${large[@]}") sink=$out/large.out ;;
+  esac
+}
+
+# measure KEY...: one warm-up run of each command, then $runs rounds in which the commands
+# run one after another, so that changes of the load on the machine meet all of them alike
+# rather than whichever ran at the time. Records every timed run's wall time, cpu time
+# (user + system, which other load disturbs less) and peak memory.
+declare -A walls cpus peaks
 measure() {
-  local key=$1 label=$2 sink=$3
-  shift 3
-  "$@" >"$sink" 2>"$out/$key.err" || true
-  local walls=() cpus=() peaks=() i start end
-  for ((i = 0; i < runs; ++i)); do
-    times >"$out/times.before"
-    start=${EPOCHREALTIME/./}
-    /usr/bin/time -f '%M' -o "$out/$key.mem" "$@" >"$sink" 2>"$out/$key.err" || true
-    end=${EPOCHREALTIME/./}
-    times >"$out/times.after"
-    walls+=($((end - start)))
-    cpus+=($(($(children_cpu_us "$out/times.after") - $(children_cpu_us "$out/times.before"))))
-    peaks+=("$(tail -n 1 "$out/$key.mem")")
+  local key i start end
+  for key; do
+    command_of "$key"
+    "${cmd[@]}" >"$sink" 2>"$out/$key.err" || true
   done
+  for ((i = 0; i < runs; ++i)); do
+    for key; do
+      command_of "$key"
+      times >"$out/times.before"
+      start=${EPOCHREALTIME/./}
+      /usr/bin/time -f '%M' -o "$out/$key.mem" "${cmd[@]}" >"$sink" 2>"$out/$key.err" || true
+      end=${EPOCHREALTIME/./}
+      times >"$out/times.after"
+      walls[$key]+="$((end - start)) "
+      cpus[$key]+="$(($(children_cpu_us "$out/times.after") - \
+        $(children_cpu_us "$out/times.before"))) "
+      peaks[$key]+="$(tail -n 1 "$out/$key.mem") "
+    done
+  done
+}
+
+# sorted_of LIST: the numbers of a space-separated list, one a line, smallest first.
+sorted_of() {
+  local values
+  read -ra values <<<"$1"
+  printf '%s\n' "${values[@]}" | sort -n
+}
+
+# report KEY LABEL: prints the line of KEY's runs. Sets median_us (median wall time), cpu_us
+# (median cpu time) and peak_kb (largest peak memory).
+report() {
   local sorted
-  mapfile -t sorted < <(printf '%s\n' "${walls[@]}" | sort -n)
+  mapfile -t sorted < <(sorted_of "${walls[$1]}")
   median_us=${sorted[$((runs / 2))]}
-  cpu_us=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "$((runs / 2 + 1))p")
-  peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1)
-  awk -v label="$label" -v median="$median_us" -v least="${sorted[0]}" -v cpu="$cpu_us" \
+  cpu_us=$(sorted_of "${cpus[$1]}" | sed -n "$((runs / 2 + 1))p")
+  peak_kb=$(sorted_of "${peaks[$1]}" | tail -n 1)
+  awk -v label="$2" -v median="$median_us" -v least="${sorted[0]}" -v cpu="$cpu_us" \
     -v peak="$peak_kb" 'BEGIN {
       printf "  %-30s wall median %8.1f ms (min %8.1f)   cpu %8.1f ms   peak %5.1f MB\n",
              label, median / 1000, least / 1000, cpu / 1000, peak / 1024 }'
@@ -145,17 +179,18 @@ echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -n 
 echo "Tools: $("$cli" --version 2>/dev/null | head -n 1), exiv2 $(exiv2 --version | head -n 1 |
   awk '{print $2}'), ExifTool $(exiftool -ver), $(cat --version | head -n 1)"
 echo "Corpus: ${#photos[@]} photos of $size in $main_dir"
-echo "Runs: $runs per command after one warm-up; median wall time"
+echo "Runs: $runs per command after one warm-up, the commands taking turns; median wall time"
+echo "Load average (1, 5, 15 min) at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
 
-measure cli "velquist-cli --no-open" "$out/cli.out" "$cli" --no-open "${photos[@]}"
+measure cli exiv2 exiftool cat
+report cli "velquist-cli --no-open"
 cli_us=$median_us cli_cpu=$cpu_us cli_kb=$peak_kb
-measure exiv2 "exiv2 (3 keys)" "$out/exiv2.out" "${exiv2_args[@]}" "${photos[@]}"
+report exiv2 "exiv2 (3 keys)"
 exiv2_us=$median_us exiv2_cpu=$cpu_us
-measure exiftool "exiftool -fast -n (3 tags)" "$out/exiftool.out" "${exiftool_args[@]}" \
-  "${photos[@]}"
+report exiftool "exiftool -fast -n (3 tags)"
 exiftool_us=$median_us exiftool_cpu=$cpu_us
-measure cat "cat > /dev/null" /dev/null cat "${photos[@]}"
+report cat "cat > /dev/null"
 cat_us=$median_us cat_cpu=$cpu_us
 
 # Every tool must have read every photo's position, or the times compare different work.
@@ -179,9 +214,10 @@ printf '  velquist-cli peak memory %s MB   target < 50 MB   %s\n' "$(mb "$cli_kb
 
 echo
 echo "Photo size: velquist-cli on ${#small[@]} photos of 0.5 MB and ${#large[@]} of 20 MB"
-measure small "velquist-cli, 0.5 MB photos" "$out/small.out" "$cli" --no-open "${small[@]}"
+measure small large
+report small "velquist-cli, 0.5 MB photos"
 small_us=$median_us small_kb=$peak_kb
-measure large "velquist-cli, 20 MB photos" "$out/large.out" "$cli" --no-open "${large[@]}"
+report large "velquist-cli, 20 MB photos"
 large_us=$median_us large_kb=$peak_kb
 small_per=$(calc "$small_us / ${#small[@]}")
 large_per=$(calc "$large_us / ${#large[@]}")
@@ -191,3 +227,5 @@ printf '  per photo %.1f us (0.5 MB), %.1f us (20 MB): ratio %s   target within 
 printf '  peak memory %s MB (0.5 MB), %s MB (20 MB)   target < 50 MB   %s\n' \
   "$(mb "$small_kb")" "$(mb "$large_kb")" \
   "$(verdict "$small_kb < 50 * 1024 && $large_kb < 50 * 1024")"
+echo
+echo "Load average (1, 5, 15 min) at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
