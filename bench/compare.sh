@@ -14,9 +14,9 @@
 #   --no-install    do not install missing tools
 #
 # Every command runs once untimed first, so the file cache is warm and the figures are of
-# the work, not of the disk; the timed runs then take turns, so that a change in the load on
-# the machine falls on every command alike. Peak memory is the largest resident set, from
-# /usr/bin/time.
+# the work, not of the disk; that run gives its peak memory (the largest resident set, from
+# /usr/bin/time). The timed runs then take turns, so that a change in the load on the
+# machine falls on every command alike.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -111,34 +111,37 @@ command_of() {
     exiv2) cmd=("${exiv2_args[@]}" "${photos[@]}") sink=$out/exiv2.out ;;
     exiftool) cmd=("${exiftool_args[@]}" "${photos[@]}") sink=$out/exiftool.out ;;
     cat) cmd=(cat "${photos[@]}") sink=/dev/null ;;
+    start) cmd=("$(type -P true)" "${photos[@]}") sink=/dev/null ;;
     small) cmd=("$cli" --no-open "${small[@]}") sink=$out/small.out ;;
     large) cmd=("$cli" --no-open "${large[@]}") sink=$out/large.out ;;
   esac
 }
 
-# measure KEY...: one warm-up run of each command, then $runs rounds in which the commands
-# run one after another, so that changes of the load on the machine meet all of them alike
-# rather than whichever ran at the time. Records every timed run's wall time, cpu time
-# (user + system, which other load disturbs less) and peak memory.
+# measure KEY...: one warm-up run of each command, under /usr/bin/time for its peak memory;
+# then $runs rounds in which the commands run one after another, so that changes of the load
+# on the machine meet all of them alike rather than whichever ran at the time. The timed runs
+# start the command itself, as a shell would: /usr/bin/time in between would add its own
+# start-up (several milliseconds here) to every figure. Records every timed run's wall time
+# and cpu time (user + system, which other load disturbs less).
 declare -A walls cpus peaks
 measure() {
   local key i start end
   for key; do
     command_of "$key"
-    "${cmd[@]}" >"$sink" 2>"$out/$key.err" || true
+    /usr/bin/time -f '%M' -o "$out/$key.mem" "${cmd[@]}" >"$sink" 2>"$out/$key.err" || true
+    peaks[$key]=$(tail -n 1 "$out/$key.mem")
   done
   for ((i = 0; i < runs; ++i)); do
     for key; do
       command_of "$key"
       times >"$out/times.before"
       start=${EPOCHREALTIME/./}
-      /usr/bin/time -f '%M' -o "$out/$key.mem" "${cmd[@]}" >"$sink" 2>"$out/$key.err" || true
+      "${cmd[@]}" >"$sink" 2>"$out/$key.err" || true
       end=${EPOCHREALTIME/./}
       times >"$out/times.after"
       walls[$key]+="$((end - start)) "
       cpus[$key]+="$(($(children_cpu_us "$out/times.after") - \
         $(children_cpu_us "$out/times.before"))) "
-      peaks[$key]+="$(tail -n 1 "$out/$key.mem") "
     done
   done
 }
@@ -151,13 +154,13 @@ sorted_of() {
 }
 
 # report KEY LABEL: prints the line of KEY's runs. Sets median_us (median wall time), cpu_us
-# (median cpu time) and peak_kb (largest peak memory).
+# (median cpu time) and peak_kb (peak memory).
 report() {
   local sorted
   mapfile -t sorted < <(sorted_of "${walls[$1]}")
   median_us=${sorted[$((runs / 2))]}
   cpu_us=$(sorted_of "${cpus[$1]}" | sed -n "$((runs / 2 + 1))p")
-  peak_kb=$(sorted_of "${peaks[$1]}" | tail -n 1)
+  peak_kb=${peaks[$1]}
   awk -v label="$2" -v median="$median_us" -v least="${sorted[0]}" -v cpu="$cpu_us" \
     -v peak="$peak_kb" 'BEGIN {
       printf "  %-30s wall median %8.1f ms (min %8.1f)   cpu %8.1f ms   peak %5.1f MB\n",
@@ -183,7 +186,7 @@ echo "Runs: $runs per command after one warm-up, the commands taking turns; medi
 echo "Load average (1, 5, 15 min) at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
 
-measure cli exiv2 exiftool cat
+measure cli exiv2 exiftool cat start
 report cli "velquist-cli --no-open"
 cli_us=$median_us cli_cpu=$cpu_us cli_kb=$peak_kb
 report exiv2 "exiv2 (3 keys)"
@@ -192,6 +195,8 @@ report exiftool "exiftool -fast -n (3 tags)"
 exiftool_us=$median_us exiftool_cpu=$cpu_us
 report cat "cat > /dev/null"
 cat_us=$median_us cat_cpu=$cpu_us
+echo "  Part of every figure above: starting a program with these ${#photos[@]} arguments"
+report start "true (does nothing)"
 
 # Every tool must have read every photo's position, or the times compare different work.
 accepted=$(grep -c '^Added OK!' "$out/cli.out" || true)
