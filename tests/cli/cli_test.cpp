@@ -376,6 +376,40 @@ TEST(CliLimitTest, ThousandPhotosAreRead_OneMoreStopsAfterTheHeaderWithStatus2) 
   }
 }
 
+// Many PHOTOs of one folder, as a shell's wildcard gives them, mixed with a folder, a link to
+// a folder and a missing name: each is taken as what it is, in the order given.
+TEST(CliFolderTest, ManyPhotosOfOneFolderMixedWithFoldersAndLinks) {
+  TempFolder folder;
+  fs::create_directory(folder.path() / "sub");
+  fs::copy_file(SourceDir() / "tests/cli/photos/rome.jpg", folder.path() / "sub/rome.jpg");
+  fs::create_directory_symlink("sub", folder.path() / "link");
+  std::vector<std::string> arguments{"--no-open", "--template", TestTemplate().string()};
+  std::vector<std::string> expectedNames;
+  for (int i = 1; i <= 70; ++i) {
+    const std::string name = "empty-" + std::to_string(i) + ".jpg";
+    WriteFile(folder.path() / name, "");
+    arguments.push_back(name);
+    expectedNames.push_back(name);
+    if (i == 30) {
+      for (const char* extra : {"sub", "link", "missing.jpg"}) arguments.push_back(extra);
+      for (const char* name : {"rome.jpg", "rome.jpg", "missing.jpg"})
+        expectedNames.push_back(name);
+    }
+  }
+
+  const Outcome outcome = RunCli(arguments, folder.path());
+
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<std::string> names;
+  std::istringstream lines(outcome.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("file_")) names.push_back(line.substr(line.find(": ") + 2));
+  }
+  EXPECT_EQ(names, expectedNames);
+  EXPECT_NE(outcome.out.find("Total added 2 photos in this album."), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder.path() / "my_album.html"));
+}
+
 // A stand-in for the desktop's opener that notes what it was asked to open.
 void WriteFakeOpener(const fs::path& bin, const fs::path& note) {
   fs::create_directories(bin);
