@@ -392,8 +392,8 @@ TEST(CliFolderTest, ManyPhotosOfOneFolderMixedWithFoldersAndLinks) {
     expectedNames.push_back(name);
     if (i == 30) {
       for (const char* extra : {"sub", "link", "missing.jpg"}) arguments.push_back(extra);
-      for (const char* name : {"rome.jpg", "rome.jpg", "missing.jpg"})
-        expectedNames.push_back(name);
+      for (const char* picked : {"rome.jpg", "rome.jpg", "missing.jpg"})
+        expectedNames.push_back(picked);
     }
   }
 
