@@ -20,11 +20,13 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "tests/support/exif_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace velquist {
 namespace {
 
 namespace fs = std::filesystem;
+using velquist::testing::TempFolder;
 
 class RecordingHost : public ImportHost {
  public:
@@ -55,25 +57,6 @@ class RecordingHost : public ImportHost {
     calls.push_back("open");
     opened.push_back(path);
   }
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velquist-import-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 fs::path SourceDir() {

@@ -24,6 +24,7 @@
 #include "album/photo_file.h"
 #include "exif/exif.h"
 #include "tests/support/exif_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace velquist {
 namespace {
@@ -39,29 +40,9 @@ using testing::Rationals;
 using testing::RationalValue;
 
 namespace fs = std::filesystem;
+using velquist::testing::TempFolder;
 
 constexpr char kTaken[] = "2019:05:01 12:00:00";
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "photo_reader_test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -149,7 +130,7 @@ class PhotoReaderCases : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
   const ReaderCase& row = GetParam();
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, row.photo());
 
@@ -239,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Photos, PhotoReaderCases, ::testing::ValuesIn(kReaderCa
 // --- What the path names ---------------------------------------------------------------------
 
 TEST(PhotoReaderPaths, NothingThatIsNotARegularFileIsOpened) {
-  TempDir dir;
+  TempFolder dir;
   fs::create_directory(dir.path() / "folder.jpg");
   const struct {
     const char* name;
@@ -261,7 +242,7 @@ TEST(PhotoReaderPaths, NothingThatIsNotARegularFileIsOpened) {
 }
 
 TEST(PhotoReaderPaths, PipeIsRejectedWithoutWaitingForAWriter) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path fifo = dir.path() / "pipe.jpg";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -281,7 +262,7 @@ TEST(PhotoReaderPaths, PipeIsRejectedWithoutWaitingForAWriter) {
 }
 
 TEST(PhotoReaderPaths, NameThatIsNotUtf8IsOpenedAsItsBytes) {
-  TempDir dir;
+  TempFolder dir;
   // Latin-1 bytes, an invalid UTF-8 sequence and a valid multi-byte character side by side.
   const fs::path path = dir.path() / std::string("Caf\xE9-\xFF\xFE-\xC3\xA9t\xC3\xA9.jpg");
   WriteFile(path, EiffelPhoto());
@@ -313,7 +294,7 @@ bool WriteSparsePhoto(const fs::path& path, const Bytes& photo, std::uint64_t si
 }
 
 TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "huge.jpg";
   const std::uint64_t size = 3ull << 30;
   if (!WriteSparsePhoto(path, EiffelPhoto(), size)) {
@@ -333,7 +314,7 @@ TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
 }
 
 TEST(PhotoReaderLargeFiles, FileBeyondThe32BitLengthCannotBeReadWhole) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "too-big.jpg";
   const std::uint64_t size = (4ull << 30) + 4096;
   if (!WriteSparsePhoto(path, EiffelPhoto(), size)) {
@@ -469,7 +450,7 @@ class PhotoFileCases : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(PhotoFileCases, ParseEqualsParseOfTheWholeFileInMemory) {
   const Bytes photo = GetParam().photo();
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, photo);
 
@@ -499,7 +480,7 @@ TEST(PhotoFileTest, DamagedPhotosParseAlikeFromFileAndMemory) {
   const testing::BuiltJpeg original = testing::BuildJpegWithLayout(jpeg);
   const std::size_t structureEnd = *original.blockOffset + 6 + original.layout.end;
 
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "damaged.jpg";
   std::uint32_t state = 2024;
   const auto next = [&state](std::uint32_t bound) {
@@ -543,7 +524,7 @@ TEST(PhotoFileTest, TwentyMegabytePhotoReadsOnlyItsEnds) {
   jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
   jpeg.after = {testing::XmpSegment()};
   jpeg.body = ScanBody(20'000'000, 9);
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, testing::BuildJpeg(jpeg));
 
@@ -556,7 +537,7 @@ TEST(PhotoFileTest, TwentyMegabytePhotoReadsOnlyItsEnds) {
 }
 
 TEST(PhotoFileTest, RangeLostToAShrinkingFileIsAReadFailure) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "photo.jpg";
   JpegSpec jpeg;
   jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
@@ -573,7 +554,7 @@ TEST(PhotoFileTest, RangeLostToAShrinkingFileIsAReadFailure) {
 }
 
 TEST(PhotoFileTest, RangeOutsideTheFileIsRefused) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, EiffelPhoto());
   PhotoFile file;
@@ -586,7 +567,7 @@ TEST(PhotoFileTest, RangeOutsideTheFileIsRefused) {
 // A photo rewritten, cut and regrown while it is being read gives a result code, never a crash
 // or a use of bytes that were not read.
 TEST(PhotoReaderChangingFile, FileChangingDuringReadsGivesAResultCode) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path path = dir.path() / "photo.jpg";
   JpegSpec jpeg;
   jpeg.exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);

@@ -26,10 +26,13 @@
 
 extern char** environ;
 
+#include "tests/support/temp_folder.h"
+
 namespace velquist {
 namespace {
 
 namespace fs = std::filesystem;
+using velquist::testing::TempFolder;
 
 fs::path SourceDir() {
   const char* fromTest = std::getenv("VELQUIST_SOURCE_DIR");
@@ -70,25 +73,6 @@ std::vector<std::string> Words(const std::string& line) {
   for (std::string word; in >> word;) words.push_back(word);
   return words;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velquist-cli-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct Outcome {
   int status = -1;
