@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <string>
 #include <system_error>
 
 #include "platform/errors.h"
@@ -75,6 +78,27 @@ std::string NonFiniteText(long double value) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text FloatToText writes for the largest doubles: rounded to 15 digits they lie just
+// past the double range, at 0.179769313486232 x 10^309.
+constexpr std::string_view LargestWrittenDigits = "179769313486232";
+constexpr long LargestWrittenExponent = 309;
+
+// Whether the significant digits of a number text (digits and point, up to any exponent) are
+// at most LargestWrittenDigits, both read as a fraction 0.d1d2...
+bool DigitsNotAboveLargestWritten(std::string_view number) {
+  std::string digits;
+  for (const char c : number) {
+    if (c == 'e' || c == 'E') break;
+    if (IsDigit(c) && (c != '0' || !digits.empty())) digits.push_back(c);
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  std::string largest(LargestWrittenDigits);
+  const std::size_t width = std::max(digits.size(), largest.size());
+  digits.resize(width, '0');
+  largest.resize(width, '0');
+  return digits <= largest;
+}
 
 [[noreturn]] void ThrowNotANumber(std::string_view text) {
   throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
@@ -212,8 +236,16 @@ double TextToFloat(std::string_view text) {
   const auto parsed = std::from_chars(number.data() + signSkip, number.data() + number.size(),
                                       value, std::chars_format::general);
   if (parsed.ec == std::errc::result_out_of_range) {
-    // Too large for a double is refused; too small to be told from zero reads as zero.
-    if (leading + exponent > 0) ThrowNotANumber(text);
+    if (leading + exponent > 0) {
+      // Too large for a double is refused, except the text FloatToText writes for the largest
+      // doubles: it reads back as the largest double, so every number text written reads back.
+      if (leading + exponent == LargestWrittenExponent && DigitsNotAboveLargestWritten(number)) {
+        const double largest = std::numeric_limits<double>::max();
+        return negative ? -largest : largest;
+      }
+      ThrowNotANumber(text);
+    }
+    // Too small to be told from zero reads as zero.
     return negative ? -0.0 : 0.0;
   }
   if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) {

@@ -369,6 +369,9 @@ const ParseRow kParseRows[] = {
     {"SurroundingBlanks", " \t12.5  ", 12.5},
     {"Subnormal", "4.94065645841247E-324", std::numeric_limits<double>::denorm_min()},
     {"Largest", "1.7976931348623157E308", std::numeric_limits<double>::max()},
+    // FloatToText's text of the largest doubles, rounded up past the range, reads back.
+    {"LargestAsWritten", "1.79769313486232E308", std::numeric_limits<double>::max()},
+    {"LowestAsWritten", "-1.79769313486232E308", std::numeric_limits<double>::lowest()},
     {"TooSmallReadsAsZero", "1E-400", 0.0},
     {"TooSmallNegativeReadsAsNegativeZero", "-0.000001E-999999999999", -0.0},
 };
@@ -393,6 +396,14 @@ TEST(TextToFloatTest, RefusesWhatIsNotANumber) {
       const std::string message = "'" + text + "' is not a valid floating point value";
       EXPECT_STREQ(error.what(), message.c_str());
     }
+  }
+}
+
+// Only the text written for the largest doubles reads back from past the range.
+TEST(TextToFloatTest, RefusesWhatLiesBeyondTheLargestWrittenText) {
+  for (const char* text : {"1.79769313486233E308", "-17976931348623.3E295", "1.8E308"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(TextToFloat(text), ConvertError);
   }
 }
 
