@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the fault and limit tests share: a scratch folder, velquist-cli run as a process with a
-// deadline (and, on request, with file-system faults injected), photo files built in code,
-// and the parts of a page that the tests read back.
+// What the fault and limit tests share: velquist-cli run as a process with a deadline (and,
+// on request, with file-system faults injected), files read and written whole, and the
+// parts of a page that the tests read back.
 #ifndef VELQUIST_TESTS_FAULTS_FAULT_SUPPORT_H
 #define VELQUIST_TESTS_FAULTS_FAULT_SUPPORT_H
 
@@ -13,23 +13,11 @@
 #include <vector>
 
 #include "tests/support/exif_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace velquist::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, std::string_view bytes);
