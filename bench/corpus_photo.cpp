@@ -179,9 +179,9 @@ Bytes Thumbnail(std::uint64_t seed) {
   return out;
 }
 
-Bytes XmpPacket(const CorpusPhotoSpec& spec) {
+Bytes XmpPacket(const CorpusPhotoSpec& desc) {
   // The capture time in XMP form: 2023-06-10T08:12:00.
-  std::string created = spec.taken;
+  std::string created = desc.taken;
   if (created.size() == 19) {
     created[4] = '-';
     created[7] = '-';
@@ -208,23 +208,23 @@ EntrySpec Undefined(std::uint16_t tag, const Bytes& bytes) {
                            bytes);
 }
 
-testing::ExifBlockSpec CameraBlock(const CorpusPhotoSpec& spec) {
+testing::ExifBlockSpec CameraBlock(const CorpusPhotoSpec& desc) {
   using namespace testing;
   ExifBlockSpec exif;
-  exif.order = spec.order;
+  exif.order = desc.order;
   exif.ifd0.entries = {
-      Ascii(kTagMake, spec.make),
-      Ascii(kTagModel, spec.model),
+      Ascii(kTagMake, desc.make),
+      Ascii(kTagModel, desc.model),
       Shorts(kTagOrientation, {1}),
       Rationals(kTagXResolution, {{72, 1}}),
       Rationals(kTagYResolution, {{72, 1}}),
       Shorts(kTagResolutionUnit, {2}),
       Ascii(kTagSoftware, "Firmware 1.0.7"),
-      Ascii(kTagDateTime, spec.taken),
+      Ascii(kTagDateTime, desc.taken),
       Shorts(kTagYCbCrPositioning, {1}),
   };
 
-  Random random(spec.seed ^ 0x5EED);
+  Random random(desc.seed ^ 0x5EED);
   Bytes makerNote(2048 + random.Below(4096));
   for (auto& b : makerNote) b = static_cast<std::uint8_t>(random.Next());
   IfdSpec exifIfd;
@@ -234,8 +234,8 @@ testing::ExifBlockSpec CameraBlock(const CorpusPhotoSpec& spec) {
       Shorts(kTagExposureProgram, {2}),
       Shorts(kTagIsoSpeed, {100}),
       Undefined(kTagExifVersion, {'0', '2', '3', '2'}),
-      Ascii(kTagDateTimeOriginal, spec.taken),
-      Ascii(kTagDateTimeDigitized, spec.taken),
+      Ascii(kTagDateTimeOriginal, desc.taken),
+      Ascii(kTagDateTimeDigitized, desc.taken),
       Undefined(kTagComponentsConfiguration, {1, 2, 3, 0}),
       SignedRationals(kTagShutterSpeedValue, {{797, 100}}),
       SignedRationals(kTagExposureBias, {{0, 1}}),
@@ -249,50 +249,50 @@ testing::ExifBlockSpec CameraBlock(const CorpusPhotoSpec& spec) {
       Longs(kTagPixelXDimension, {4032}),
       Longs(kTagPixelYDimension, {3024}),
       Shorts(kTagFocalLength35mm, {26}),
-      Ascii(kTagLensModel, spec.model + " back camera 4.25mm f/1.8"),
+      Ascii(kTagLensModel, desc.model + " back camera 4.25mm f/1.8"),
   };
   exif.exifIfd = exifIfd;
 
-  const auto latitude = DegreesToDms(spec.latitude);
-  const auto longitude = DegreesToDms(spec.longitude);
+  const auto latitude = DegreesToDms(desc.latitude);
+  const auto longitude = DegreesToDms(desc.longitude);
   IfdSpec gps;
   gps.entries = {
       ByteValues(kGpsVersionId, {2, 3, 0, 0}),
-      Ascii(kGpsLatitudeRef, spec.latitude < 0 ? "S" : "N"),
+      Ascii(kGpsLatitudeRef, desc.latitude < 0 ? "S" : "N"),
       Rationals(kGpsLatitude, {latitude.begin(), latitude.end()}),
-      Ascii(kGpsLongitudeRef, spec.longitude < 0 ? "W" : "E"),
+      Ascii(kGpsLongitudeRef, desc.longitude < 0 ? "W" : "E"),
       Rationals(kGpsLongitude, {longitude.begin(), longitude.end()}),
       ByteValues(kGpsAltitudeRef, {0}),
       Rationals(kGpsAltitude, {{35000 + static_cast<std::uint32_t>(random.Below(20000)), 1000}}),
       Rationals(kGpsTimeStamp, {{8, 1}, {12, 1}, {0, 1}}),
-      Ascii(kGpsDateStamp, spec.taken.substr(0, 10)),
+      Ascii(kGpsDateStamp, desc.taken.substr(0, 10)),
   };
   exif.gpsIfd = gps;
   return exif;
 }
 
 // The camera block with IFD1 and its thumbnail behind the TIFF structure.
-Bytes ExifSegment(const CorpusPhotoSpec& spec) {
-  testing::ExifBlockSpec exif = CameraBlock(spec);
+Bytes ExifSegment(const CorpusPhotoSpec& desc) {
+  testing::ExifBlockSpec exif = CameraBlock(desc);
   const std::uint32_t end = testing::BuildExifBlockWithLayout(exif).layout.end;
   const std::uint32_t ifd1 = end + (end & 1);
-  const Bytes thumbnail = Thumbnail(spec.seed ^ 0x7B);
+  const Bytes thumbnail = Thumbnail(desc.seed ^ 0x7B);
   constexpr std::uint32_t kIfd1Entries = 6;
   constexpr std::uint32_t kIfd1Size = 2 + kIfd1Entries * 12 + 4;
   const std::uint32_t resolution = ifd1 + kIfd1Size;  // two rationals 72/1
   const std::uint32_t thumbnailStart = resolution + 16;
 
   Bytes tail(ifd1 - end, 0);
-  Append16(tail, kIfd1Entries, spec.order);
+  Append16(tail, kIfd1Entries, desc.order);
   const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
-    Append16(tail, tag, spec.order);
-    Append16(tail, type, spec.order);
-    Append32(tail, 1, spec.order);
+    Append16(tail, tag, desc.order);
+    Append16(tail, type, desc.order);
+    Append32(tail, 1, desc.order);
     if (type == testing::kTypeShort) {
-      Append16(tail, static_cast<std::uint16_t>(value), spec.order);
-      Append16(tail, 0, spec.order);
+      Append16(tail, static_cast<std::uint16_t>(value), desc.order);
+      Append16(tail, 0, desc.order);
     } else {
-      Append32(tail, value, spec.order);
+      Append32(tail, value, desc.order);
     }
   };
   entry(kTagCompression, testing::kTypeShort, 6);
@@ -301,10 +301,10 @@ Bytes ExifSegment(const CorpusPhotoSpec& spec) {
   entry(kTagResolutionUnit, testing::kTypeShort, 2);
   entry(kTagThumbnailOffset, testing::kTypeLong, thumbnailStart);
   entry(kTagThumbnailLength, testing::kTypeLong, static_cast<std::uint32_t>(thumbnail.size()));
-  Append32(tail, 0, spec.order);
+  Append32(tail, 0, desc.order);
   for (int i = 0; i < 2; ++i) {
-    Append32(tail, 72, spec.order);
-    Append32(tail, 1, spec.order);
+    Append32(tail, 72, desc.order);
+    Append32(tail, 1, desc.order);
   }
   Append(tail, thumbnail);
 
@@ -323,17 +323,17 @@ std::string CaptureText(std::time_t when) {
 
 }  // namespace
 
-Bytes BuildCorpusPhoto(const CorpusPhotoSpec& spec) {
+Bytes BuildCorpusPhoto(const CorpusPhotoSpec& desc) {
   testing::JpegSpec jpeg;
-  const Bytes xmp = spec.xmp == XmpPlace::None ? Bytes{} : XmpPacket(spec);
-  if (spec.xmp == XmpPlace::BeforeExif) jpeg.before.push_back(xmp);
+  const Bytes xmp = desc.xmp == XmpPlace::None ? Bytes{} : XmpPacket(desc);
+  if (desc.xmp == XmpPlace::BeforeExif) jpeg.before.push_back(xmp);
   // The EXIF block goes in as a prepared segment so that it can hold the thumbnail.
-  jpeg.before.push_back(testing::Segment(0xE1, ExifSegment(spec)));
-  if (spec.xmp == XmpPlace::AfterExif) jpeg.after.push_back(xmp);
+  jpeg.before.push_back(testing::Segment(0xE1, ExifSegment(desc)));
+  if (desc.xmp == XmpPlace::AfterExif) jpeg.after.push_back(xmp);
   jpeg.body = ImageHeaders(4032, 3024);
 
   const std::size_t fixed = testing::BuildJpeg(jpeg).size();
-  Append(jpeg.body, ScanData(spec.size > fixed ? spec.size - fixed : 0, spec.seed));
+  Append(jpeg.body, ScanData(desc.size > fixed ? desc.size - fixed : 0, desc.seed));
   return testing::BuildJpeg(jpeg);
 }
 

@@ -30,8 +30,8 @@ struct CorpusPhotoSpec {
   std::uint64_t seed = 1;  // of the scan body and the maker note
 };
 
-// The photo's bytes; exactly spec.size long unless its headers alone are longer.
-testing::Bytes BuildCorpusPhoto(const CorpusPhotoSpec& spec);
+// The photo's bytes; exactly desc.size long unless its headers alone are longer.
+testing::Bytes BuildCorpusPhoto(const CorpusPhotoSpec& desc);
 
 // `count` photos of one trip: a route of stops, several photos within a few metres of each
 // stop, bursts that share a position and a second, capture times never going backwards, two

@@ -78,12 +78,12 @@ TEST(ExifBuilder, InsertExifReplacesAnExistingBlockAndKeepsTheImage) {
 }
 
 TEST(ExifBuilder, LayoutPlacesLargeValuesAfterTheDirectories) {
-  testing::ExifBlockSpec spec;
-  spec.order = ByteOrder::Big;
-  spec.ifd0.entries = {testing::Ascii(testing::kTagMake, "abc"),
+  testing::ExifBlockSpec desc;
+  desc.order = ByteOrder::Big;
+  desc.ifd0.entries = {testing::Ascii(testing::kTagMake, "abc"),
                        testing::Ascii(testing::kTagModel, "longer text")};
-  spec.gpsIfd = testing::IfdSpec{};
-  const testing::BuiltBlock built = testing::BuildExifBlockWithLayout(spec);
+  desc.gpsIfd = testing::IfdSpec{};
+  const testing::BuiltBlock built = testing::BuildExifBlockWithLayout(desc);
   EXPECT_EQ(built.layout.ifd0, 8u);
   ASSERT_TRUE(built.layout.gpsIfd.has_value());
   // IFD0: 2 + 3 entries (two texts and the GPS pointer) * 12 + 4.

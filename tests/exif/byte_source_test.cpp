@@ -65,13 +65,13 @@ class VectorSource : public ByteSource {
 std::vector<testing::NamedPhoto> ComparisonPhotos() {
   std::vector<testing::NamedPhoto> photos = testing::SamplePhotos();
   for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-    JpegSpec spec = testing::FullPhotoSpec(order);
-    spec.body.clear();
-    spec.app1Length = 16;
-    const std::size_t full = testing::BuildExifBlock(*spec.exif).size();
+    JpegSpec desc = testing::FullPhotoSpec(order);
+    desc.body.clear();
+    desc.app1Length = 16;
+    const std::size_t full = testing::BuildExifBlock(*desc.exif).size();
     for (std::size_t cut = 0; cut <= full; cut += 3) {
-      spec.exif->truncateTo = cut;
-      photos.push_back({"cut_" + std::to_string(cut), testing::BuildJpeg(spec)});
+      desc.exif->truncateTo = cut;
+      photos.push_back({"cut_" + std::to_string(cut), testing::BuildJpeg(desc)});
     }
   }
   return photos;
@@ -92,10 +92,10 @@ TEST(ByteSourceParse, GivesTheSameStatusAndRecordAsTheBufferForm) {
 }
 
 TEST(ByteSourceParse, LeavesALargeImageBodyUntouched) {
-  JpegSpec spec = testing::FullPhotoSpec(ByteOrder::Little);
+  JpegSpec desc = testing::FullPhotoSpec(ByteOrder::Little);
   const std::size_t bodySize = 8 << 20;
-  spec.body.assign(bodySize, 0x5A);
-  const testing::BuiltJpeg photo = testing::BuildJpegWithLayout(spec);
+  desc.body.assign(bodySize, 0x5A);
+  const testing::BuiltJpeg photo = testing::BuildJpegWithLayout(desc);
   VectorSource source(photo.bytes);
   ExifInfo info;
   ASSERT_EQ(ParseJpegExif(source, info), ExifOk);

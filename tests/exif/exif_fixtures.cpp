@@ -8,9 +8,9 @@
 namespace velquist::testing {
 
 ExifBlockSpec FullExif(ByteOrder order) {
-  ExifBlockSpec spec;
-  spec.order = order;
-  spec.ifd0.entries = {
+  ExifBlockSpec desc;
+  desc.order = order;
+  desc.ifd0.entries = {
       Shorts(kTagBitsPerSample, {8, 8, 8}),
       Ascii(kTagImageDescription, "Tower at noon"),
       Ascii(kTagMake, "Maker"),
@@ -20,8 +20,8 @@ ExifBlockSpec FullExif(ByteOrder order) {
       Ascii(kTagDateTime, "2021:06:01 10:00:00"),
       Ascii(kTagCopyright, "(c) A. Photographer"),
   };
-  spec.exifIfd = IfdSpec{};
-  spec.exifIfd->entries = {
+  desc.exifIfd = IfdSpec{};
+  desc.exifIfd->entries = {
       Rationals(kTagExposureTime, {{1, 250}}),
       Rationals(kTagFNumber, {{28, 10}}),
       Shorts(kTagExposureProgram, {2}),
@@ -45,14 +45,14 @@ ExifBlockSpec FullExif(ByteOrder order) {
       Ascii(kTagLensMake, "LensCo"),
       Ascii(kTagLensModel, "Zoom 24-70mm"),
   };
-  spec.gpsIfd = IfdSpec{};
-  spec.gpsIfd->entries = {
+  desc.gpsIfd = IfdSpec{};
+  desc.gpsIfd->entries = {
       Ascii(kGpsLatitudeRef, "N"),      Rationals(kGpsLatitude, {{48, 1}, {51, 1}, {2958, 100}}),
       Ascii(kGpsLongitudeRef, "E"),     Rationals(kGpsLongitude, {{2, 1}, {17, 1}, {4032, 100}}),
       ByteValues(kGpsAltitudeRef, {0}), Rationals(kGpsAltitude, {{3512, 100}}),
       Rationals(kGpsDop, {{12, 10}}),
   };
-  return spec;
+  return desc;
 }
 
 JpegSpec FullPhotoSpec(ByteOrder order) {
@@ -203,8 +203,8 @@ std::vector<NamedPhoto> SamplePhotos() {
     const auto add = [&](const std::string& name, Bytes bytes) {
       photos.push_back({name + suffix, std::move(bytes)});
     };
-    const auto addSpec = [&](const std::string& name, const JpegSpec& spec) {
-      add(name, BuildJpeg(spec));
+    const auto addSpec = [&](const std::string& name, const JpegSpec& desc) {
+      add(name, BuildJpeg(desc));
     };
 
     add("full", FullPhoto(order));

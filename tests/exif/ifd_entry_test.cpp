@@ -24,10 +24,10 @@ using testing::EntrySpec;
 constexpr std::uint32_t kFirstEntry = 16;
 
 Bytes BlockWith(const EntrySpec& entry, ByteOrder order) {
-  testing::ExifBlockSpec spec;
-  spec.order = order;
-  spec.ifd0.entries = {entry};
-  return testing::BuildExifBlock(spec);
+  testing::ExifBlockSpec desc;
+  desc.order = order;
+  desc.ifd0.entries = {entry};
+  return testing::BuildExifBlock(desc);
 }
 
 IfdEntry Decode(const Bytes& block, ByteOrder order, std::uint32_t blockLength) {

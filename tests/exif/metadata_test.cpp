@@ -33,10 +33,10 @@ ExifStatus ParseSpec(const ExifBlockSpec& exif, ExifInfo& info) {
 }
 
 ExifBlockSpec GpsOnly(ByteOrder order, std::vector<EntrySpec> entries) {
-  ExifBlockSpec spec;
-  spec.order = order;
-  spec.gpsIfd = IfdSpec{std::move(entries), {}, 0};
-  return spec;
+  ExifBlockSpec desc;
+  desc.order = order;
+  desc.gpsIfd = IfdSpec{std::move(entries), {}, 0};
+  return desc;
 }
 
 TEST(Walks, FullPhotoFillsEveryFieldInBothByteOrders) {
@@ -396,12 +396,12 @@ class FieldTest : public ::testing::TestWithParam<std::tuple<FieldCase, ByteOrde
 
 TEST_P(FieldTest, FillsTheField) {
   const auto& [row, order] = GetParam();
-  ExifBlockSpec spec;
-  spec.order = order;
-  spec.ifd0.entries = row.ifd0;
-  spec.exifIfd = IfdSpec{row.exif, {}, 0};
+  ExifBlockSpec desc;
+  desc.order = order;
+  desc.ifd0.entries = row.ifd0;
+  desc.exifIfd = IfdSpec{row.exif, {}, 0};
   ExifInfo info;
-  ASSERT_EQ(ParseSpec(spec, info), ExifOk);
+  ASSERT_EQ(ParseSpec(desc, info), ExifOk);
   row.check(info);
 }
 
@@ -413,15 +413,15 @@ INSTANTIATE_TEST_SUITE_P(TagTables, FieldTest,
                                   OrderName(std::get<1>(p.param));
                          });
 
-// The block offset of the GPS IFD that `spec` lays out, as a stored (TIFF) offset.
-std::uint32_t GpsIfdOffset(const ExifBlockSpec& spec) {
-  return *testing::BuildExifBlockWithLayout(spec).layout.gpsIfd;
+// The block offset of the GPS IFD that `desc` lays out, as a stored (TIFF) offset.
+std::uint32_t GpsIfdOffset(const ExifBlockSpec& desc) {
+  return *testing::BuildExifBlockWithLayout(desc).layout.gpsIfd;
 }
 
 ExifBlockSpec ParisWithMake(ByteOrder order) {
-  ExifBlockSpec spec = testing::GpsExif(48.5, 2.25, "2021:06:01 10:00:00", order);
-  spec.ifd0.entries = {testing::Ascii(testing::kTagMake, "Maker")};
-  return spec;
+  ExifBlockSpec desc = testing::GpsExif(48.5, 2.25, "2021:06:01 10:00:00", order);
+  desc.ifd0.entries = {testing::Ascii(testing::kTagMake, "Maker")};
+  return desc;
 }
 
 TEST(Pointers, OnlyIfd0PointersWithADecodedEntryAreFollowed) {
@@ -488,10 +488,10 @@ TEST(Pointers, OnlyIfd0PointersWithADecodedEntryAreFollowed) {
     };
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
-      ExifBlockSpec spec = ParisWithMake(order);
-      row.change(spec);
+      ExifBlockSpec desc = ParisWithMake(order);
+      row.change(desc);
       ExifInfo info;
-      EXPECT_EQ(ParseSpec(spec, info), row.status);
+      EXPECT_EQ(ParseSpec(desc, info), row.status);
       EXPECT_EQ(info.make, "Maker");  // IFD0 fields stay whatever fails later
       EXPECT_EQ(info.gpsLatitude, row.gpsRead ? 48.5 : 0);
       EXPECT_EQ(info.dateTimeOriginal, row.exifRead ? "2021:06:01 10:00:00" : "");
@@ -501,17 +501,17 @@ TEST(Pointers, OnlyIfd0PointersWithADecodedEntryAreFollowed) {
 
 TEST(Pointers, SubIfdWhoseFirstFourBytesLeaveTheBlockIsSkipped) {
   for (ByteOrder order : kOrders) {
-    ExifBlockSpec spec = ParisWithMake(order);
-    spec.exifIfd.reset();
+    ExifBlockSpec desc = ParisWithMake(order);
+    desc.exifIfd.reset();
     const std::uint32_t blockLength =
-        static_cast<std::uint32_t>(testing::BuildExifBlock(spec).size() + 2);
+        static_cast<std::uint32_t>(testing::BuildExifBlock(desc).size() + 2);
     // Block offset Q = pointer + 6; Q + 4 = blockLength + 1 is skipped, Q + 4 = blockLength
     // is walked, and then no table with its link fits in the 4 bytes left.
-    spec.gpsIfdPointer = blockLength - 6 - 3;
+    desc.gpsIfdPointer = blockLength - 6 - 3;
     ExifInfo info;
-    EXPECT_EQ(ParseSpec(spec, info), ExifOk);
-    spec.gpsIfdPointer = blockLength - 6 - 4;
-    EXPECT_EQ(ParseSpec(spec, info), ExifMalformed);
+    EXPECT_EQ(ParseSpec(desc, info), ExifOk);
+    desc.gpsIfdPointer = blockLength - 6 - 4;
+    EXPECT_EQ(ParseSpec(desc, info), ExifMalformed);
   }
 }
 

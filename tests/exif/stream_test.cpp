@@ -27,14 +27,14 @@ ExifStatus Parse(const Bytes& bytes, ExifInfo& info) {
 }
 
 // Block length of a photo built without body or trailing bytes: identifier to end marker.
-std::uint32_t BlockLength(const JpegSpec& spec) {
-  return static_cast<std::uint32_t>(testing::BuildExifBlock(*spec.exif).size() + 2);
+std::uint32_t BlockLength(const JpegSpec& desc) {
+  return static_cast<std::uint32_t>(testing::BuildExifBlock(*desc.exif).size() + 2);
 }
 
 JpegSpec BarePhoto(ByteOrder order) {
-  JpegSpec spec = testing::FullPhotoSpec(order);
-  spec.body.clear();
-  return spec;
+  JpegSpec desc = testing::FullPhotoSpec(order);
+  desc.body.clear();
+  return desc;
 }
 
 struct StatusCase {
@@ -47,9 +47,9 @@ struct StatusCase {
 void PrintTo(const StatusCase& row, std::ostream* out) { *out << row.name; }
 
 JpegSpec With(ByteOrder order, const std::function<void(JpegSpec&)>& change) {
-  JpegSpec spec = BarePhoto(order);
-  change(spec);
-  return spec;
+  JpegSpec desc = BarePhoto(order);
+  change(desc);
+  return desc;
 }
 
 Bytes Build(ByteOrder order, const std::function<void(JpegSpec&)>& change) {
@@ -86,18 +86,18 @@ const StatusCase kStatusCases[] = {
     {"NoApp1", [](ByteOrder) { return testing::MinimalJpeg(); }, ExifNoExifBlock},
     {"ExifApp1OnlyAfterTheLastEndMarker",
      [](ByteOrder o) {
-       JpegSpec spec;
-       spec.body = testing::MinimalJpegBody();
-       spec.trailing = testing::Segment(0xE1, testing::BuildExifBlock(testing::FullExif(o)));
-       return testing::BuildJpeg(spec);
+       JpegSpec desc;
+       desc.body = testing::MinimalJpegBody();
+       desc.trailing = testing::Segment(0xE1, testing::BuildExifBlock(testing::FullExif(o)));
+       return testing::BuildJpeg(desc);
      },
      ExifNoExifBlock},
     {"XmpApp1Only",
      [](ByteOrder) {
-       JpegSpec spec;
-       spec.before = {testing::XmpSegment()};
-       spec.body = testing::MinimalJpegBody();
-       return testing::BuildJpeg(spec);
+       JpegSpec desc;
+       desc.before = {testing::XmpSegment()};
+       desc.body = testing::MinimalJpegBody();
+       return testing::BuildJpeg(desc);
      },
      ExifNoExifBlock},
     {"App1IdentifierWrongFillByte",
@@ -254,10 +254,10 @@ TEST(ParseJpegExif, NotJpegLeavesTheRecordUntouchedAndOtherFailuresClearIt) {
 
 TEST(ParseJpegExif, XmpApp1BeforeTheExifApp1IsPassedOver) {
   for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-    JpegSpec spec = testing::FullPhotoSpec(order);
-    spec.before = {testing::JfifSegment(), testing::XmpSegment(), testing::XmpSegment("<x/>")};
+    JpegSpec desc = testing::FullPhotoSpec(order);
+    desc.before = {testing::JfifSegment(), testing::XmpSegment(), testing::XmpSegment("<x/>")};
     ExifInfo info;
-    ASSERT_EQ(Parse(testing::BuildJpeg(spec), info), ExifOk);
+    ASSERT_EQ(Parse(testing::BuildJpeg(desc), info), ExifOk);
     EXPECT_EQ(testing::Describe(info), testing::Describe(testing::FullPhotoRecord(order)));
   }
 }
@@ -291,12 +291,12 @@ TEST(ParseJpegExif, App1SearchLooksAtEveryByteAndJudgesTheSegmentItFinds) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    JpegSpec spec;
-    spec.before = row.before;
-    spec.exif = exif;
-    spec.body = testing::MinimalJpegBody();
+    JpegSpec desc;
+    desc.before = row.before;
+    desc.exif = exif;
+    desc.body = testing::MinimalJpegBody();
     ExifInfo info;
-    EXPECT_EQ(Parse(testing::BuildJpeg(spec), info), row.expected);
+    EXPECT_EQ(Parse(testing::BuildJpeg(desc), info), row.expected);
     if (row.expected == ExifOk) {
       EXPECT_EQ(info.make, "Maker");
     }
@@ -309,28 +309,28 @@ TEST(ParseJpegExif, App1SearchLooksAtEveryByteAndJudgesTheSegmentItFinds) {
 
 TEST(ParseJpegExif, BytesAfterTheLastEndMarkerTakeNoPart) {
   for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-    JpegSpec spec = BarePhoto(order);
+    JpegSpec desc = BarePhoto(order);
     ExifInfo plain;
-    ASSERT_EQ(Parse(testing::BuildJpeg(spec), plain), ExifOk);
+    ASSERT_EQ(Parse(testing::BuildJpeg(desc), plain), ExifOk);
 
     // Appended data does not change the record.
-    spec.trailing = Bytes(64, 0xAB);
+    desc.trailing = Bytes(64, 0xAB);
     ExifInfo appended;
-    ASSERT_EQ(Parse(testing::BuildJpeg(spec), appended), ExifOk);
+    ASSERT_EQ(Parse(testing::BuildJpeg(desc), appended), ExifOk);
     EXPECT_EQ(testing::Describe(appended), testing::Describe(plain));
 
     // Bytes after the end marker are outside the block: a GPS table that runs just past the
     // marker into them does not fit.
-    const testing::BuiltBlock built = testing::BuildExifBlockWithLayout(*spec.exif);
+    const testing::BuiltBlock built = testing::BuildExifBlockWithLayout(*desc.exif);
     const std::size_t blockLength = built.bytes.size() + 2;
     const std::size_t gpsTable = *built.layout.gpsIfd + 6 + 2 + 4;
-    spec.exif->gpsIfd->entryCount = static_cast<std::uint16_t>((blockLength - gpsTable) / 12 + 1);
-    EXPECT_EQ(Parse(testing::BuildJpeg(spec), appended), ExifMalformed);
+    desc.exif->gpsIfd->entryCount = static_cast<std::uint16_t>((blockLength - gpsTable) / 12 + 1);
+    EXPECT_EQ(Parse(testing::BuildJpeg(desc), appended), ExifMalformed);
 
     // A later end marker extends the block, so the same table now fits.
-    spec.trailing.push_back(0xFF);
-    spec.trailing.push_back(0xD9);
-    EXPECT_EQ(Parse(testing::BuildJpeg(spec), appended), ExifOk);
+    desc.trailing.push_back(0xFF);
+    desc.trailing.push_back(0xD9);
+    EXPECT_EQ(Parse(testing::BuildJpeg(desc), appended), ExifOk);
   }
 }
 
@@ -400,13 +400,13 @@ TEST(ParseJpegExif, EveryCutOfTheBlockBeforeTheEndMarkerReturnsAStatus) {
   // The shortest APP1 length lets the parse reach every test of the block and the walks,
   // whose bounds then come from the end marker right after the cut.
   for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-    JpegSpec spec = BarePhoto(order);
-    spec.app1Length = 16;
-    const std::size_t full = testing::BuildExifBlock(*spec.exif).size();
+    JpegSpec desc = BarePhoto(order);
+    desc.app1Length = 16;
+    const std::size_t full = testing::BuildExifBlock(*desc.exif).size();
     for (std::size_t cut = 0; cut <= full; ++cut) {
-      spec.exif->truncateTo = cut;
+      desc.exif->truncateTo = cut;
       ExifInfo info;
-      const ExifStatus status = Parse(testing::BuildJpeg(spec), info);
+      const ExifStatus status = Parse(testing::BuildJpeg(desc), info);
       ASSERT_TRUE(status == ExifOk || status == ExifNoExifBlock || status == ExifMalformed)
           << cut << ": " << status;
       if (cut == full) {

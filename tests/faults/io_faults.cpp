@@ -28,9 +28,9 @@
 namespace {
 
 bool HasFault(std::string_view kind, std::string_view fileName) {
-  const char* spec = ::getenv("VELQUIST_IO_FAULTS");
-  if (spec == nullptr || fileName.empty()) return false;
-  std::string_view rest(spec);
+  const char* desc = ::getenv("VELQUIST_IO_FAULTS");
+  if (desc == nullptr || fileName.empty()) return false;
+  std::string_view rest(desc);
   while (!rest.empty()) {
     const std::size_t end = rest.find(';');
     const std::string_view item = rest.substr(0, end);

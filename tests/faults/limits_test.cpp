@@ -150,11 +150,11 @@ Bytes PhotoWithCaptureTime(const std::string& text) {
   for (EntrySpec& entry : exif.exifIfd->entries) {
     if (entry.tag == kTagDateTimeOriginal) entry = AsciiBytes(kTagDateTimeOriginal, text);
   }
-  JpegSpec spec;
-  spec.exif = exif;
-  spec.app1Length = 0xFFFF;
-  spec.body = MinimalJpegBody();
-  return BuildJpeg(spec);
+  JpegSpec desc;
+  desc.exif = exif;
+  desc.app1Length = 0xFFFF;
+  desc.body = MinimalJpegBody();
+  return BuildJpeg(desc);
 }
 
 TEST(LongTextTest, ACaptureTimeOf64KiBReachesTheLogAndThePageWhole) {

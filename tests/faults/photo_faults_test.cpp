@@ -171,12 +171,12 @@ TEST(PhotoReaderFaultTest, PathsThatAreNoRegularFileCannotBeOpened) {
 // A photo whose EXIF block lies beyond the first 64 KiB, so that the parse reads from the
 // middle of the file after it was opened: two large comment segments come first.
 Bytes PhotoWithExifDeepInside() {
-  JpegSpec spec;
-  spec.before = {Segment(0xFE, Bytes(65533, 0x20)), Segment(0xFE, Bytes(65533, 0x20))};
-  spec.exif = GpsExif(41.9, 12.5, "2021:05:20 09:30:00");
-  spec.after = {Segment(0xFE, Bytes(65533, 0x20))};
-  spec.body = MinimalJpegBody();
-  return BuildJpeg(spec);
+  JpegSpec desc;
+  desc.before = {Segment(0xFE, Bytes(65533, 0x20)), Segment(0xFE, Bytes(65533, 0x20))};
+  desc.exif = GpsExif(41.9, 12.5, "2021:05:20 09:30:00");
+  desc.after = {Segment(0xFE, Bytes(65533, 0x20))};
+  desc.body = MinimalJpegBody();
+  return BuildJpeg(desc);
 }
 
 TEST(PhotoReaderFaultTest, AFileThatShrinksDuringTheParseIsAReadFailure) {

@@ -198,17 +198,17 @@ EntrySpec FieldEntry(std::uint16_t tag, std::uint16_t type, std::uint32_t count,
   return EntrySpec{tag, type, count, {}, valueField};
 }
 
-BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& spec) {
-  const ByteOrder order = spec.order;
-  IfdSpec ifd0 = spec.ifd0;
+BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& desc) {
+  const ByteOrder order = desc.order;
+  IfdSpec ifd0 = desc.ifd0;
   // Pointer entries are appended first with placeholder values, so that IFD0's size is known.
   std::optional<std::size_t> exifPointer;
   std::optional<std::size_t> gpsPointer;
-  if (spec.exifIfd && !HasTag(ifd0, kTagExifIfdPointer)) {
+  if (desc.exifIfd && !HasTag(ifd0, kTagExifIfdPointer)) {
     exifPointer = ifd0.entries.size();
     ifd0.entries.push_back(Longs(kTagExifIfdPointer, {0}));
   }
-  if (spec.gpsIfd && !HasTag(ifd0, kTagGpsIfdPointer)) {
+  if (desc.gpsIfd && !HasTag(ifd0, kTagGpsIfdPointer)) {
     gpsPointer = ifd0.entries.size();
     ifd0.entries.push_back(Longs(kTagGpsIfdPointer, {0}));
   }
@@ -216,54 +216,54 @@ BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& spec) {
   ExifLayout layout;
   layout.ifd0 = kTiffHeaderSize;
   std::uint32_t next = layout.ifd0 + IfdSize(ifd0);
-  if (spec.exifIfd) {
+  if (desc.exifIfd) {
     layout.exifIfd = next;
-    next += IfdSize(*spec.exifIfd);
+    next += IfdSize(*desc.exifIfd);
   }
-  if (spec.gpsIfd) {
+  if (desc.gpsIfd) {
     layout.gpsIfd = next;
-    next += IfdSize(*spec.gpsIfd);
+    next += IfdSize(*desc.gpsIfd);
   }
   layout.dataStart = next;
 
   if (exifPointer) {
-    ifd0.entries[*exifPointer].values = {{4, spec.exifIfdPointer.value_or(*layout.exifIfd)}};
+    ifd0.entries[*exifPointer].values = {{4, desc.exifIfdPointer.value_or(*layout.exifIfd)}};
   }
   if (gpsPointer) {
-    ifd0.entries[*gpsPointer].values = {{4, spec.gpsIfdPointer.value_or(*layout.gpsIfd)}};
+    ifd0.entries[*gpsPointer].values = {{4, desc.gpsIfdPointer.value_or(*layout.gpsIfd)}};
   }
 
   Bytes tiff;
-  if (spec.byteOrderMark) {
-    tiff.push_back((*spec.byteOrderMark)[0]);
-    tiff.push_back((*spec.byteOrderMark)[1]);
+  if (desc.byteOrderMark) {
+    tiff.push_back((*desc.byteOrderMark)[0]);
+    tiff.push_back((*desc.byteOrderMark)[1]);
   } else {
     const std::uint8_t mark = order == ByteOrder::Little ? 0x49 : 0x4D;
     tiff.push_back(mark);
     tiff.push_back(mark);
   }
-  Append16(tiff, spec.magic.value_or(kTiffMagic), order);
-  Append32(tiff, spec.ifd0Offset.value_or(layout.ifd0), order);
+  Append16(tiff, desc.magic.value_or(kTiffMagic), order);
+  Append32(tiff, desc.ifd0Offset.value_or(layout.ifd0), order);
 
   Bytes data;
   WriteIfd(ifd0, order, layout.dataStart, tiff, data);
-  if (spec.exifIfd) WriteIfd(*spec.exifIfd, order, layout.dataStart, tiff, data);
-  if (spec.gpsIfd) WriteIfd(*spec.gpsIfd, order, layout.dataStart, tiff, data);
+  if (desc.exifIfd) WriteIfd(*desc.exifIfd, order, layout.dataStart, tiff, data);
+  if (desc.gpsIfd) WriteIfd(*desc.gpsIfd, order, layout.dataStart, tiff, data);
   AppendChunk(tiff, data);
   layout.end = static_cast<std::uint32_t>(tiff.size());
 
   BuiltBlock built;
   built.layout = layout;
-  built.bytes = spec.identifier;
+  built.bytes = desc.identifier;
   AppendChunk(built.bytes, tiff);
-  AppendChunk(built.bytes, spec.tail);
-  if (spec.truncateTo && *spec.truncateTo < built.bytes.size()) {
-    built.bytes.resize(*spec.truncateTo);
+  AppendChunk(built.bytes, desc.tail);
+  if (desc.truncateTo && *desc.truncateTo < built.bytes.size()) {
+    built.bytes.resize(*desc.truncateTo);
   }
   return built;
 }
 
-Bytes BuildExifBlock(const ExifBlockSpec& spec) { return BuildExifBlockWithLayout(spec).bytes; }
+Bytes BuildExifBlock(const ExifBlockSpec& desc) { return BuildExifBlockWithLayout(desc).bytes; }
 
 Bytes Segment(std::uint8_t marker, const Bytes& payload) {
   if (payload.size() > 0xFFFF - 2) throw std::length_error("segment payload too large");
@@ -289,36 +289,36 @@ Bytes JfifSegment() {
       kApp0, {0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00});
 }
 
-BuiltJpeg BuildJpegWithLayout(const JpegSpec& spec) {
+BuiltJpeg BuildJpegWithLayout(const JpegSpec& desc) {
   BuiltJpeg built;
-  if (spec.startMarker) built.bytes = {kMarkerPrefix, kSoi};
-  for (const Bytes& chunk : spec.before) AppendChunk(built.bytes, chunk);
-  if (spec.exif) {
-    BuiltBlock block = BuildExifBlockWithLayout(*spec.exif);
-    if (!spec.app1Length && block.bytes.size() > 0xFFFF - 2) {
+  if (desc.startMarker) built.bytes = {kMarkerPrefix, kSoi};
+  for (const Bytes& chunk : desc.before) AppendChunk(built.bytes, chunk);
+  if (desc.exif) {
+    BuiltBlock block = BuildExifBlockWithLayout(*desc.exif);
+    if (!desc.app1Length && block.bytes.size() > 0xFFFF - 2) {
       throw std::length_error("EXIF block too large for one APP1 segment");
     }
     built.app1Offset = built.bytes.size();
     built.bytes.push_back(kMarkerPrefix);
     built.bytes.push_back(kApp1);
     Append16(built.bytes,
-             spec.app1Length.value_or(static_cast<std::uint16_t>(block.bytes.size() + 2)),
+             desc.app1Length.value_or(static_cast<std::uint16_t>(block.bytes.size() + 2)),
              ByteOrder::Big);
     built.blockOffset = built.bytes.size();
     built.layout = block.layout;
     AppendChunk(built.bytes, block.bytes);
   }
-  for (const Bytes& chunk : spec.after) AppendChunk(built.bytes, chunk);
-  AppendChunk(built.bytes, spec.body);
-  if (spec.endMarker) {
+  for (const Bytes& chunk : desc.after) AppendChunk(built.bytes, chunk);
+  AppendChunk(built.bytes, desc.body);
+  if (desc.endMarker) {
     built.bytes.push_back(kMarkerPrefix);
     built.bytes.push_back(kEoi);
   }
-  AppendChunk(built.bytes, spec.trailing);
+  AppendChunk(built.bytes, desc.trailing);
   return built;
 }
 
-Bytes BuildJpeg(const JpegSpec& spec) { return BuildJpegWithLayout(spec).bytes; }
+Bytes BuildJpeg(const JpegSpec& desc) { return BuildJpegWithLayout(desc).bytes; }
 
 const Bytes& MinimalJpeg() {
   static const Bytes kBytes(std::begin(kMinimalJpeg), std::end(kMinimalJpeg));
@@ -334,10 +334,10 @@ Bytes InsertExif(const Bytes& jpeg, const ExifBlockSpec& exif) {
   if (jpeg.size() < 2 || jpeg[0] != kMarkerPrefix || jpeg[1] != kSoi) {
     throw std::invalid_argument("not a JPEG stream");
   }
-  JpegSpec spec;
-  spec.exif = exif;
-  spec.endMarker = false;
-  spec.startMarker = true;
+  JpegSpec desc;
+  desc.exif = exif;
+  desc.endMarker = false;
+  desc.startMarker = true;
   // Copy the marker segments up to the scan, leaving out EXIF APP1 segments; the scan and
   // everything after it are copied unchanged.
   std::size_t p = 2;
@@ -348,13 +348,13 @@ Bytes InsertExif(const Bytes& jpeg, const ExifBlockSpec& exif) {
     if (length < 2 || end > jpeg.size()) break;
     const bool exifApp1 = jpeg[p + 1] == kApp1 && IsExifPayload(jpeg, p + 4, end);
     if (!exifApp1) {
-      spec.after.emplace_back(jpeg.begin() + static_cast<std::ptrdiff_t>(p),
+      desc.after.emplace_back(jpeg.begin() + static_cast<std::ptrdiff_t>(p),
                               jpeg.begin() + static_cast<std::ptrdiff_t>(end));
     }
     p = end;
   }
-  spec.body.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(p), jpeg.end());
-  return BuildJpeg(spec);
+  desc.body.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(p), jpeg.end());
+  return BuildJpeg(desc);
 }
 
 std::array<RationalValue, 3> DegreesToDms(double degrees) {
@@ -378,16 +378,16 @@ ExifBlockSpec GpsExif(double latitude, double longitude, std::string_view dateTi
                       ByteOrder order) {
   const auto lat = DegreesToDms(latitude);
   const auto lon = DegreesToDms(longitude);
-  ExifBlockSpec spec;
-  spec.order = order;
-  spec.exifIfd = IfdSpec{{Ascii(kTagDateTimeOriginal, dateTimeOriginal)}, {}, 0};
-  spec.gpsIfd = IfdSpec{{Ascii(kGpsLatitudeRef, latitude < 0 ? "S" : "N"),
+  ExifBlockSpec desc;
+  desc.order = order;
+  desc.exifIfd = IfdSpec{{Ascii(kTagDateTimeOriginal, dateTimeOriginal)}, {}, 0};
+  desc.gpsIfd = IfdSpec{{Ascii(kGpsLatitudeRef, latitude < 0 ? "S" : "N"),
                          Rationals(kGpsLatitude, {lat[0], lat[1], lat[2]}),
                          Ascii(kGpsLongitudeRef, longitude < 0 ? "W" : "E"),
                          Rationals(kGpsLongitude, {lon[0], lon[1], lon[2]})},
                         {},
                         0};
-  return spec;
+  return desc;
 }
 
 Bytes GpsPhoto(double latitude, double longitude, std::string_view dateTimeOriginal,

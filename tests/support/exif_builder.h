@@ -182,8 +182,8 @@ struct BuiltBlock {
   ExifLayout layout;
 };
 
-BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& spec);
-Bytes BuildExifBlock(const ExifBlockSpec& spec);
+BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& desc);
+Bytes BuildExifBlock(const ExifBlockSpec& desc);
 
 // A JPEG stream: FF D8, the `before` chunks, the EXIF APP1 segment, the `after` chunks, the
 // body, FF D9 and trailing bytes. Chunks are raw bytes (use Segment() and friends).
@@ -205,8 +205,8 @@ struct BuiltJpeg {
   ExifLayout layout;
 };
 
-BuiltJpeg BuildJpegWithLayout(const JpegSpec& spec);
-Bytes BuildJpeg(const JpegSpec& spec);
+BuiltJpeg BuildJpegWithLayout(const JpegSpec& desc);
+Bytes BuildJpeg(const JpegSpec& desc);
 
 // FF `marker`, a big-endian length of payload + 2, the payload.
 Bytes Segment(std::uint8_t marker, const Bytes& payload);
