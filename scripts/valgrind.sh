@@ -33,7 +33,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUIST_SANITIZE=OFF
   -DVELQUIST_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
-rm -rf "$logs"
+rm -rf "$logs" "$build"/Testing/Temporary/LastTestsFailed*.log
 mkdir -p "$logs"
 # One log per process (%p): with one file for all, a child's log would overwrite its parent's.
 # Programs from outside the build (the shell, node, Chromium, xdg-open) run natively.
