@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QtTest>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -118,6 +119,8 @@ class WindowTest : public QObject {
   void cancelledDialogLeavesAnEmptyLog();
   void tooManyFilesShowTheLimitMessageAfterTheHeader();
   void missingTemplateShowsTheErrorBoxAndTheProgramGoesOn();
+  void failedSaveShowsTheErrorBoxAndKeepsTheEarlierPage_data();
+  void failedSaveShowsTheErrorBoxAndKeepsTheEarlierPage();
   void errorEscapingAnyEventGoesToTheErrorBox();
   void errorBoxHasTheTitleAnErrorIconAndOneButton();
   void messageBoxHasTheTitleAndOneButton();
@@ -544,6 +547,51 @@ void WindowTest::missingTemplateShowsTheErrorBoxAndTheProgramGoesOn() {
   QTest::mouseClick(window->Button1, Qt::LeftButton);
   QCOMPARE(errors_.size(), 1);
   QVERIFY(fs::exists(folder_->path() / "my_album.html"));
+}
+
+void WindowTest::failedSaveShowsTheErrorBoxAndKeepsTheEarlierPage_data() {
+  QTest::addColumn<bool>("templateIsAFolder");
+  QTest::addColumn<QString>("reason");
+  // The template cannot be read, so nothing is written; or the page is written in full but
+  // cannot take the place of the earlier one.
+  QTest::newRow("template is a folder") << true << QStringLiteral("Is a directory");
+  QTest::newRow("page name is a folder") << false << QStringLiteral("Is a directory");
+}
+
+void WindowTest::failedSaveShowsTheErrorBoxAndKeepsTheEarlierPage() {
+  QFETCH(bool, templateIsAFolder);
+  QFETCH(QString, reason);
+  const fs::path photos = folder_->path() / "photos";
+  fs::create_directories(photos);
+  fs::copy_file(SamplePhoto("rome.jpg"), photos / "rome.jpg");
+  const fs::path templateFile = folder_->path() / "templates/template.html";
+  const fs::path page = photos / "my_album.html";
+  // What stands at the page's name before the run: an earlier page, or a folder holding one.
+  const fs::path earlier = templateIsAFolder ? page : page / "my_album.html";
+  const std::string earlierBytes = "<html>the earlier album</html>\r\n";
+  WriteFile(earlier, earlierBytes);
+  if (templateIsAFolder) {
+    fs::remove(templateFile);
+    fs::create_directories(templateFile);
+  }
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+
+  picks_.push_back(std::vector<fs::path>{photos / "rome.jpg"});
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+
+  QCOMPARE(errors_.size(), 1);
+  const fs::path named = templateIsAFolder ? templateFile : page;
+  QVERIFY2(errors_.first().contains(ToQString(PathText(named))) && errors_.first().contains(reason),
+           qPrintable(errors_.first()));
+  QVERIFY(opened_.isEmpty());
+  QCOMPARE(ReadFile(earlier), earlierBytes);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(photos)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  QCOMPARE(names, (std::vector<std::string>{"my_album.html", "rome.jpg"}));
 }
 
 namespace {
