@@ -4,8 +4,9 @@
 //
 // An input holds up to eight photos separated by kSeparator. The first byte of each photo
 // lays out its file: the rest is written to a memory-backed file, with a hole of
-// (byte & 3) x 30011 zero bytes at ((byte >> 2) & 31) / 31 of the way through, so that small
-// inputs still reach the reader's head, tail and window reads of large files. The reader must give
+// kHoleBytes[byte & 3] zero bytes at ((byte >> 2) & 31) / 31 of the way through, so that small
+// inputs still reach the reader's head, tail and window reads of large files, and cross a
+// window's edge. The reader must give
 // exactly what the in-memory parse of the same bytes gives. Every accepted photo goes into
 // the table twice, so that the spreading always has coinciding positions to move apart.
 //
@@ -36,7 +37,9 @@ using velquist::PhotoEntry;
 
 constexpr std::string_view kSeparator = "--velquist-next-photo--";
 constexpr std::size_t kMaxPhotos = 8;
-constexpr std::size_t kHoleUnit = 30011;
+// Past the head and tail together (12 KiB), and past one aligned 64 KiB window. Most holes
+// are short because the parse scans a photo without an end marker byte by byte from its end.
+constexpr std::size_t kHoleBytes[4] = {0, 5003, 14009, 70001};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "photo_path_fuzzer: %s\n", what);
@@ -188,11 +191,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (photo.empty()) continue;
     const auto layout = static_cast<std::uint8_t>(photo.front());
     const std::string_view content = photo.substr(1);
-    const std::size_t hole = (layout & 3u) * kHoleUnit;
+    const std::size_t hole = kHoleBytes[layout & 3u];
     const std::size_t split = content.size() * ((layout >> 2) & 31u) / 31;
     file.Write(content.substr(0, split), hole, content.substr(split));
 
-    std::string bytes(content.substr(0, split));
+    // One buffer for every photo: a fresh one each time costs more than the parse.
+    static std::string bytes;
+    bytes.assign(content.substr(0, split));
     bytes.append(hole, '\0');
     bytes.append(content.substr(split));
     velquist::PhotoTexts expected;
