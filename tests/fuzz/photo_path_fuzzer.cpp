@@ -6,9 +6,9 @@
 // lays out its file: the rest is written to a memory-backed file, with a hole of
 // kHoleBytes[byte & 3] zero bytes at ((byte >> 2) & 31) / 31 of the way through, so that small
 // inputs still reach the reader's head, tail and window reads of large files, and cross a
-// window's edge. The reader must give
-// exactly what the in-memory parse of the same bytes gives. Every accepted photo goes into
-// the table twice, so that the spreading always has coinciding positions to move apart.
+// window's edge. The reader must give exactly what the in-memory parse of the same bytes
+// gives. Every accepted photo goes into the table twice, so that the spreading always has
+// coinciding positions to move apart.
 //
 // Seeds: each sample photo with a leading 0 byte, and a few photos joined by kSeparator.
 #include <sys/mman.h>
