@@ -138,6 +138,9 @@ class ByteSource {
   // they cannot be had; the parse then ends with a non-zero status and the caller, who
   // knows why, reports the failure itself.
   virtual const std::uint8_t* Bytes(std::uint64_t offset, std::uint64_t length) = 0;
+  // Told when the values the parse read from this source did not fit in memory; the parse
+  // then ends with a non-zero status, as when Bytes() fails, and the owner reports why.
+  virtual void OutOfMemory() {}
 };
 
 // The same parse as the buffer form, over a source of at most 2^32 - 1 bytes, touching only
