@@ -92,7 +92,12 @@ ExifStatus ParseBlock(BlockView& view, ExifInfo& info) {
   if (status != ExifOk) return status;
   status = exif_detail::WalkExifIfd(view, littleEndian, links.exifIfd, info);
   if (status != ExifOk) return status;
-  return exif_detail::WalkGpsIfd(view, littleEndian, links.gpsIfd, info);
+  status = exif_detail::WalkGpsIfd(view, littleEndian, links.gpsIfd, info);
+  if (status != ExifOk) return status;
+  exif_detail::ReadThumbnail(view, littleEndian, links.ifd1, info);
+  // Only a source that failed to hand out bytes can fail here, and then the result says
+  // nothing about the photo: its owner reports the read failure.
+  return view.Failed() ? ExifMalformed : ExifOk;
 }
 
 // Outcome of a marker search over a stream.

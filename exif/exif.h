@@ -70,6 +70,12 @@ struct ExifInfo {
   std::uint16_t focalPlaneResolutionUnit = 0;
   std::string lensMake;
   std::string lensModel;
+  // IFD1, the thumbnail's directory (tags 0x0201 and 0x0202), and the thumbnail's JPEG bytes
+  // when they lie wholly inside the block and run from a start to an end marker. A thumbnail
+  // that is missing or broken leaves `thumbnail` empty and never fails the parse.
+  std::uint32_t thumbnailOffset = 0;
+  std::uint32_t thumbnailLength = 0;
+  std::string thumbnail;
 };
 
 // Sets every field of the record to its default: texts empty, numbers 0,
@@ -109,6 +115,8 @@ void ReleaseValues(IfdEntry& entry);
 struct Ifd0Links {
   std::optional<std::uint64_t> exifIfd;
   std::optional<std::uint64_t> gpsIfd;
+  // IFD1, from the link after IFD0's entry table; absent when that link is 0.
+  std::optional<std::uint64_t> ifd1;
 };
 
 // The three directory walks, run in this order by ParseExifBlock. Each returns ExifOk, or

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "exif/ifd_walk.h"
 
+#include <new>
 #include <span>
 
+#include "exif/byte_order.h"
 #include "exif/ifd_entry.h"
 #include "exif/tags.h"
 
@@ -15,6 +17,12 @@ namespace {
 bool TableFits(std::uint64_t ifd, std::uint16_t entryCount, std::uint32_t blockLength) {
   return ifd + kEntryCountSize + kEntrySize * entryCount + kLinkSize <= blockLength;
 }
+
+// A thumbnail is a small JPEG; one APP1 segment cannot hold more, so a larger one is not what
+// IFD1 is for and is not copied.
+constexpr std::uint64_t kLargestThumbnail = 64 * 1024;
+constexpr std::uint8_t kJpegStart[] = {0xFF, 0xD8};
+constexpr std::uint8_t kJpegEnd[] = {0xFF, 0xD9};
 
 bool SubIfdPresent(const BlockView& view, std::optional<std::uint64_t> ifd) {
   return ifd && view.Holds(*ifd, kLinkSize);
@@ -56,7 +64,15 @@ ExifStatus WalkDirectory(BlockView& view, bool littleEndian, std::uint64_t ifd,
 ExifStatus WalkIfd0(BlockView& view, bool littleEndian, std::uint64_t ifd, ExifInfo& info,
                     Ifd0Links& links) {
   links = Ifd0Links{};
-  return WalkDirectory(view, littleEndian, ifd, Ifd0Rules(), info, links);
+  const ExifStatus status = WalkDirectory(view, littleEndian, ifd, Ifd0Rules(), info, links);
+  if (status != ExifOk) return status;
+  // The link to the next directory follows the entry table, which was found to fit.
+  const std::uint16_t n = view.U16(ifd, littleEndian);
+  const std::uint8_t* link = view.Span(EntryPosition(ifd, n), kLinkSize);
+  if (link == nullptr) return ExifMalformed;
+  const std::uint32_t next = ReadU32(link, littleEndian);
+  if (next != 0) links.ifd1 = std::uint64_t{next} + kTiffBase;
+  return ExifOk;
 }
 
 ExifStatus WalkExifIfd(BlockView& view, bool littleEndian, std::optional<std::uint64_t> ifd,
@@ -81,6 +97,30 @@ ExifStatus WalkGpsIfd(BlockView& view, bool littleEndian, std::optional<std::uin
     if (ApplyGpsEntry(view, gps, littleEndian, info) != DecodeOutcome::Done) return ExifMalformed;
   }
   return ExifOk;
+}
+
+void ReadThumbnail(BlockView& view, bool littleEndian, std::optional<std::uint64_t> ifd1,
+                   ExifInfo& info) {
+  if (!SubIfdPresent(view, ifd1)) return;
+  Ifd0Links ignored;
+  if (WalkDirectory(view, littleEndian, *ifd1, Ifd1Rules(), info, ignored) != ExifOk) return;
+  const std::uint64_t start = std::uint64_t{info.thumbnailOffset} + kTiffBase;
+  const std::uint64_t length = info.thumbnailLength;
+  if (length < sizeof kJpegStart + sizeof kJpegEnd || length > kLargestThumbnail ||
+      !view.Holds(start, length)) {
+    return;
+  }
+  const std::uint8_t* bytes = view.Span(start, length);
+  if (bytes == nullptr) return;
+  if (bytes[0] != kJpegStart[0] || bytes[1] != kJpegStart[1] || bytes[length - 2] != kJpegEnd[0] ||
+      bytes[length - 1] != kJpegEnd[1]) {
+    return;
+  }
+  try {
+    info.thumbnail.assign(reinterpret_cast<const char*>(bytes), length);
+  } catch (const std::bad_alloc&) {
+    view.OutOfMemory();
+  }
 }
 
 }  // namespace exif_detail

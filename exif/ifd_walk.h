@@ -21,6 +21,11 @@ ExifStatus WalkExifIfd(BlockView& view, bool littleEndian, std::optional<std::ui
 ExifStatus WalkGpsIfd(BlockView& view, bool littleEndian, std::optional<std::uint64_t> ifd,
                       ExifInfo& info);
 
+// IFD1 and the thumbnail it points to. Nothing here fails the parse: a directory or a
+// thumbnail that does not fit, or bytes that are not a JPEG stream, leave no thumbnail.
+void ReadThumbnail(BlockView& view, bool littleEndian, std::optional<std::uint64_t> ifd1,
+                   ExifInfo& info);
+
 }  // namespace velquist::exif_detail
 
 #endif  // VELQUIST_EXIF_IFD_WALK_H

@@ -54,13 +54,17 @@ constexpr std::array kExifIfdRules = {
     TagRule{0xA433, &ExifInfo::lensMake},                  // LensMake
     TagRule{0xA434, &ExifInfo::lensModel},                 // LensModel
 };
+constexpr std::array kIfd1Rules = {
+    TagRule{0x0201, &ExifInfo::thumbnailOffset},  // JPEGInterchangeFormat
+    TagRule{0x0202, &ExifInfo::thumbnailLength},  // JPEGInterchangeFormatLength
+};
 // clang-format on
 
 constexpr bool SortedByTag(std::span<const TagRule> rules) {
   return std::is_sorted(rules.begin(), rules.end(),
                         [](const TagRule& a, const TagRule& b) { return a.tag < b.tag; });
 }
-static_assert(SortedByTag(kIfd0Rules) && SortedByTag(kExifIfdRules),
+static_assert(SortedByTag(kIfd0Rules) && SortedByTag(kExifIfdRules) && SortedByTag(kIfd1Rules),
               "FindRule searches the tables by halves");
 
 // GPS IFD tags.
@@ -180,6 +184,7 @@ double ReadDms(const std::uint8_t* bytes, bool littleEndian, double& degrees, do
 
 std::span<const TagRule> Ifd0Rules() { return kIfd0Rules; }
 std::span<const TagRule> ExifIfdRules() { return kExifIfdRules; }
+std::span<const TagRule> Ifd1Rules() { return kIfd1Rules; }
 
 const TagRule* FindRule(std::span<const TagRule> rules, std::uint16_t tag) {
   const auto found =

@@ -35,6 +35,7 @@ struct TagRule {
 // fetched and then forgotten, or stored without being fetched.
 std::span<const TagRule> Ifd0Rules();
 std::span<const TagRule> ExifIfdRules();
+std::span<const TagRule> Ifd1Rules();
 
 // The rule for `tag`, or null when the directory does not use it.
 const TagRule* FindRule(std::span<const TagRule> rules, std::uint16_t tag);

@@ -193,6 +193,9 @@ std::string Describe(const ExifInfo& info) {
   integer("focalPlaneResolutionUnit", info.focalPlaneResolutionUnit);
   text("lensMake", info.lensMake);
   text("lensModel", info.lensModel);
+  integer("thumbnailOffset", info.thumbnailOffset);
+  integer("thumbnailLength", info.thumbnailLength);
+  text("thumbnail", info.thumbnail);
   return out.str();
 }
 
@@ -285,6 +288,26 @@ std::vector<NamedPhoto> SamplePhotos() {
                                     Ascii(kTagDateTimeOriginal, "2002:02:02 00:00:00"),
                                     Longs(kTagGpsIfdPointer, {8})};
     addSpec("two_date_entries", twice);
+
+    JpegSpec thumbnail = FullPhotoSpec(order);
+    thumbnail.exif->thumbnail = MinimalJpeg();
+    addSpec("thumbnail", thumbnail);
+
+    JpegSpec notJpegThumbnail = FullPhotoSpec(order);
+    notJpegThumbnail.exif->thumbnail = {0xFF, 0xD8, 0x00, 0x00, 0xFF, 0xD8};
+    addSpec("thumbnail_without_end_marker", notJpegThumbnail);
+
+    JpegSpec farThumbnail = FullPhotoSpec(order);
+    farThumbnail.exif->ifd1 = IfdSpec{};
+    farThumbnail.exif->ifd1->entries = {Longs(kTagThumbnailOffset, {0xFFFFFFF0}),
+                                        Longs(kTagThumbnailLength, {6000})};
+    addSpec("thumbnail_past_block", farThumbnail);
+
+    JpegSpec longIfd1 = FullPhotoSpec(order);
+    longIfd1.body.clear();
+    longIfd1.exif->thumbnail = MinimalJpeg();
+    longIfd1.exif->ifd1->entryCount = 0xFFFF;
+    addSpec("ifd1_table_too_long", longIfd1);
   }
 
   photos.push_back({"not_jpeg_tiff", {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00}});

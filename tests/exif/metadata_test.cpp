@@ -557,5 +557,79 @@ TEST(Clear, SetsEveryFieldToItsDefault) {
   EXPECT_TRUE(info.make.empty());
 }
 
+// The thumbnail behind IFD1: taken only when it lies inside the block and runs from a JPEG
+// start marker to an end marker; never a reason for the parse to fail.
+struct ThumbnailCase {
+  const char* name;
+  std::function<void(ExifBlockSpec&)> change;
+  bool kept;
+};
+
+std::ostream& operator<<(std::ostream& out, const ThumbnailCase& c) { return out << c.name; }
+
+class ThumbnailTest : public ::testing::TestWithParam<ThumbnailCase> {};
+
+TEST_P(ThumbnailTest, TakesOnlyAWholeJpegInsideTheBlock) {
+  for (ByteOrder order : kOrders) {
+    SCOPED_TRACE(OrderName(order));
+    ExifBlockSpec exif = testing::FullExif(order);
+    exif.thumbnail = testing::MinimalJpeg();
+    GetParam().change(exif);
+    ExifInfo info;
+    ASSERT_EQ(ParseSpec(exif, info), ExifOk);
+    const std::string expected(testing::MinimalJpeg().begin(), testing::MinimalJpeg().end());
+    EXPECT_EQ(info.thumbnail, GetParam().kept ? expected : "");
+    // The rest of the record is what it is without any IFD1.
+    ExifInfo plain;
+    ASSERT_EQ(ParseSpec(testing::FullExif(order), plain), ExifOk);
+    info.thumbnail.clear();
+    info.thumbnailOffset = info.thumbnailLength = 0;
+    EXPECT_EQ(testing::Describe(info), testing::Describe(plain));
+  }
+}
+
+const auto kMinimalSize = static_cast<std::uint32_t>(testing::MinimalJpeg().size());
+
+INSTANTIATE_TEST_SUITE_P(
+    Ifd1, ThumbnailTest,
+    ::testing::Values(
+        ThumbnailCase{"whole_jpeg", [](ExifBlockSpec&) {}, true},
+        ThumbnailCase{"no_ifd1",
+                      [](ExifBlockSpec& e) {
+                        e.thumbnail.clear();
+                        e.ifd1.reset();
+                      },
+                      false},
+        ThumbnailCase{
+            "length_one_short",
+            [](ExifBlockSpec& e) {
+              e.ifd1 = IfdSpec{
+                  {testing::Longs(testing::kTagThumbnailLength, {kMinimalSize - 1})}, {}, 0};
+            },
+            false},
+        ThumbnailCase{"no_start_marker", [](ExifBlockSpec& e) { e.thumbnail[1] = 0xD9; }, false},
+        ThumbnailCase{"no_end_marker", [](ExifBlockSpec& e) { e.thumbnail.back() = 0x00; }, false},
+        ThumbnailCase{
+            "offset_past_block",
+            [](ExifBlockSpec& e) {
+              e.ifd1 = IfdSpec{{testing::Longs(testing::kTagThumbnailOffset, {0xFFFFFFF8})}, {}, 0};
+            },
+            false},
+        ThumbnailCase{
+            "length_past_block",
+            [](ExifBlockSpec& e) {
+              e.ifd1 = IfdSpec{{testing::Longs(testing::kTagThumbnailLength, {0xFFFFFFFF})}, {}, 0};
+            },
+            false},
+        ThumbnailCase{"ifd1_link_past_block", [](ExifBlockSpec& e) { e.ifd0.nextIfd = 0xFFFFFFF0; },
+                      false},
+        ThumbnailCase{"ifd1_table_too_long",
+                      [](ExifBlockSpec& e) {
+                        e.ifd1 = IfdSpec{};
+                        e.ifd1->entryCount = 0xFFFF;
+                      },
+                      false}),
+    [](const ::testing::TestParamInfo<ThumbnailCase>& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace velquist

@@ -213,6 +213,20 @@ BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& desc) {
     ifd0.entries.push_back(Longs(kTagGpsIfdPointer, {0}));
   }
 
+  std::optional<IfdSpec> ifd1 = desc.ifd1;
+  std::optional<std::size_t> thumbnailOffset;
+  if (!desc.thumbnail.empty()) {
+    if (!ifd1) ifd1 = IfdSpec{};
+    if (!HasTag(*ifd1, kTagThumbnailOffset)) {
+      thumbnailOffset = ifd1->entries.size();
+      ifd1->entries.push_back(Longs(kTagThumbnailOffset, {0}));
+    }
+    if (!HasTag(*ifd1, kTagThumbnailLength)) {
+      ifd1->entries.push_back(
+          Longs(kTagThumbnailLength, {static_cast<std::uint32_t>(desc.thumbnail.size())}));
+    }
+  }
+
   ExifLayout layout;
   layout.ifd0 = kTiffHeaderSize;
   std::uint32_t next = layout.ifd0 + IfdSize(ifd0);
@@ -223,6 +237,11 @@ BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& desc) {
   if (desc.gpsIfd) {
     layout.gpsIfd = next;
     next += IfdSize(*desc.gpsIfd);
+  }
+  if (ifd1) {
+    layout.ifd1 = next;
+    next += IfdSize(*ifd1);
+    if (ifd0.nextIfd == 0) ifd0.nextIfd = *layout.ifd1;
   }
   layout.dataStart = next;
 
@@ -245,10 +264,24 @@ BuiltBlock BuildExifBlockWithLayout(const ExifBlockSpec& desc) {
   Append16(tiff, desc.magic.value_or(kTiffMagic), order);
   Append32(tiff, desc.ifd0Offset.value_or(layout.ifd0), order);
 
+  const auto writeDirectories = [&](Bytes& out, Bytes& data) {
+    WriteIfd(ifd0, order, layout.dataStart, out, data);
+    if (desc.exifIfd) WriteIfd(*desc.exifIfd, order, layout.dataStart, out, data);
+    if (desc.gpsIfd) WriteIfd(*desc.gpsIfd, order, layout.dataStart, out, data);
+    if (ifd1) WriteIfd(*ifd1, order, layout.dataStart, out, data);
+  };
+  if (!desc.thumbnail.empty()) {
+    // The inline offset does not change the data area's size, so one trial write tells
+    // where the thumbnail will start.
+    Bytes trial;
+    Bytes trialData;
+    writeDirectories(trial, trialData);
+    layout.thumbnail = layout.dataStart + static_cast<std::uint32_t>(trialData.size());
+    if (thumbnailOffset) ifd1->entries[*thumbnailOffset].values = {{4, *layout.thumbnail}};
+  }
   Bytes data;
-  WriteIfd(ifd0, order, layout.dataStart, tiff, data);
-  if (desc.exifIfd) WriteIfd(*desc.exifIfd, order, layout.dataStart, tiff, data);
-  if (desc.gpsIfd) WriteIfd(*desc.gpsIfd, order, layout.dataStart, tiff, data);
+  writeDirectories(tiff, data);
+  AppendChunk(data, desc.thumbnail);
   AppendChunk(tiff, data);
   layout.end = static_cast<std::uint32_t>(tiff.size());
 

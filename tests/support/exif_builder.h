@@ -60,6 +60,9 @@ inline constexpr std::uint16_t kTagDateTime = 306;
 inline constexpr std::uint16_t kTagCopyright = 33432;
 inline constexpr std::uint16_t kTagExifIfdPointer = 34665;
 inline constexpr std::uint16_t kTagGpsIfdPointer = 34853;
+// IFD1 tags: where the thumbnail's JPEG bytes lie.
+inline constexpr std::uint16_t kTagThumbnailOffset = 0x0201;
+inline constexpr std::uint16_t kTagThumbnailLength = 0x0202;
 // EXIF sub-IFD tags.
 inline constexpr std::uint16_t kTagExposureTime = 33434;
 inline constexpr std::uint16_t kTagFNumber = 33437;
@@ -155,6 +158,12 @@ struct ExifBlockSpec {
   IfdSpec ifd0;
   std::optional<IfdSpec> exifIfd;
   std::optional<IfdSpec> gpsIfd;
+  // IFD1, the thumbnail's directory, written after the others; IFD0's link points at it
+  // unless IFD0 sets its own link. With `thumbnail`, IFD1 (made when absent) gets the
+  // thumbnail's offset (0x0201) and length (0x0202) as LONGs unless it holds those tags,
+  // and the bytes go after the data area.
+  std::optional<IfdSpec> ifd1;
+  Bytes thumbnail;
 
   // Overrides for hostile blocks.
   Bytes identifier = ExifIdentifier();
@@ -173,6 +182,8 @@ struct ExifLayout {
   std::uint32_t ifd0 = 0;
   std::optional<std::uint32_t> exifIfd;
   std::optional<std::uint32_t> gpsIfd;
+  std::optional<std::uint32_t> ifd1;
+  std::optional<std::uint32_t> thumbnail;
   std::uint32_t dataStart = 0;
   std::uint32_t end = 0;  // TIFF offset just past the structure (before `tail`)
 };
