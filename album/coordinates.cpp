@@ -16,10 +16,10 @@ namespace {
 
 std::string NudgedText(double value, int n) {
   // The step count, the product and the sum are all held in extended precision, so the
-  // five-decimal text comes from a single rounding of the exact move.
-  const long double sum = static_cast<long double>(value) +
-                          static_cast<long double>(n) * static_cast<long double>(NudgeStep);
-  return FormatFixed5(sum);
+  // five-decimal text comes from a single rounding of the move.
+  const ExtendedFloat move = ExtendedFloat::FromInteger(static_cast<std::uint64_t>(n)) *
+                             ExtendedFloat::FromDouble(NudgeStep);
+  return FormatFixed5(ExtendedFloat::FromDouble(value) + move);
 }
 
 struct Position {

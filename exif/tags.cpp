@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exif/byte_order.h"
+#include "platform/extended_float.h"
 
 namespace velquist::exif_detail {
 namespace {
@@ -84,9 +85,9 @@ double RationalToDouble(std::uint32_t numerator, std::uint32_t denominator) {
 
 double RationalToDouble(const Rational& r) { return RationalToDouble(r.numerator, r.denominator); }
 
-long double ExtendedQuotient(std::uint32_t numerator, std::uint32_t denominator) {
-  if (denominator == 0) return 0;
-  return static_cast<long double>(numerator) / static_cast<long double>(denominator);
+ExtendedFloat ExtendedQuotient(std::uint32_t numerator, std::uint32_t denominator) {
+  if (denominator == 0) return {};
+  return ExtendedFloat::Quotient(numerator, denominator);
 }
 
 template <typename T>
@@ -168,16 +169,17 @@ char ReferenceLetter(std::uint8_t firstByte) {
 // stay in extended precision and are rounded to double once each, when stored.
 double ReadDms(const std::uint8_t* bytes, bool littleEndian, double& degrees, double& minutes,
                double& seconds) {
-  long double quotients[3];
+  ExtendedFloat quotients[3];
   for (std::uint64_t k = 0; k < 3; ++k) {
     const std::uint8_t* r = bytes + kRationalSize * k;
     quotients[k] = ExtendedQuotient(ReadU32(r, littleEndian), ReadU32(r + 4, littleEndian));
   }
-  degrees = static_cast<double>(quotients[0]);
-  minutes = static_cast<double>(quotients[1]);
-  seconds = static_cast<double>(quotients[2]);
-  const long double sum = (quotients[0] + quotients[1] / 60) + quotients[2] / 3600;
-  return static_cast<double>(sum);
+  degrees = quotients[0].ToDouble();
+  minutes = quotients[1].ToDouble();
+  seconds = quotients[2].ToDouble();
+  const ExtendedFloat sum =
+      (quotients[0] + quotients[1].DividedBy(60)) + quotients[2].DividedBy(3600);
+  return sum.ToDouble();
 }
 
 }  // namespace

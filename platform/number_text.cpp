@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/errors.h"
+#include "platform/extended_float.h"
 
 namespace velquist {
 
@@ -33,23 +34,9 @@ struct DecimalDigits {
   int exponent = 0;
 };
 
-DecimalDigits FirstRounding(long double magnitude) {
-  // std::to_chars rounds correctly and never looks at the locale (unlike printf).
-  // Its scientific form is "d.ddddddddddddddddde+XX".
-  std::array<char, 64> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                     std::chars_format::scientific, FirstRoundingDigits - 1);
+DecimalDigits FirstRounding(const ExtendedFloat& value) {
   DecimalDigits result;
-  result.digits.reserve(FirstRoundingDigits + 1);
-  const char* cursor = buffer.data();
-  for (; cursor != written.ptr && *cursor != 'e'; ++cursor) {
-    if (*cursor >= '0' && *cursor <= '9') result.digits.push_back(*cursor);
-  }
-  ++cursor;  // 'e'
-  if (*cursor == '+') ++cursor;
-  int exponent = 0;
-  std::from_chars(cursor, written.ptr, exponent);
-  result.exponent = exponent + 1;
+  result.digits = value.SignificantDigits(FirstRoundingDigits, result.exponent);
   return result;
 }
 
@@ -71,7 +58,7 @@ bool RoundHalfUp(std::string& digits, std::size_t keep) {
   return true;
 }
 
-std::string NonFiniteText(long double value) {
+std::string NonFiniteText(double value) {
   if (std::isnan(value)) return "NAN";
   return value < 0 ? "-INF" : "INF";
 }
@@ -110,7 +97,7 @@ std::string FloatToText(double value) {
   if (value == 0) return "0";
   if (!std::isfinite(value)) return NonFiniteText(value);
 
-  DecimalDigits decimal = FirstRounding(std::fabs(static_cast<long double>(value)));
+  DecimalDigits decimal = FirstRounding(ExtendedFloat::FromDouble(value));
   if (RoundHalfUp(decimal.digits, GeneralFormatDigits)) {
     decimal.digits.front() = '1';  // the rest are zeros, dropped below
     ++decimal.exponent;
@@ -147,13 +134,16 @@ std::string FloatToText(double value) {
   return text;
 }
 
-std::string FormatFixed5(long double value) {
+std::string FormatFixed5(double value) {
   if (!std::isfinite(value)) return NonFiniteText(value);
+  return FormatFixed5(ExtendedFloat::FromDouble(value));
+}
 
+std::string FormatFixed5(const ExtendedFloat& value) {
   // The digits of value x 10^5 that survive the rounding at the fifth decimal.
   std::string kept;
-  if (value != 0) {
-    DecimalDigits decimal = FirstRounding(std::fabs(value));
+  if (!value.IsZero()) {
+    DecimalDigits decimal = FirstRounding(value);
     const int keep = decimal.exponent + FixedDecimals;
     if (keep >= 0) {
       kept = std::move(decimal.digits);
@@ -167,7 +157,7 @@ std::string FormatFixed5(long double value) {
     kept.insert(0, FixedDecimals + 1 - kept.size(), '0');
   }
   kept.insert(kept.size() - FixedDecimals, 1, '.');
-  if (value < 0 && !zero) kept.insert(kept.begin(), '-');
+  if (value.IsNegative() && !zero) kept.insert(kept.begin(), '-');
   return kept;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/extended_float.h"
+
 namespace velquist {
 
 // General format with 15 significant digits: the magnitude is first written with 18
@@ -17,9 +19,10 @@ namespace velquist {
 std::string FloatToText(double value);
 
 // Fixed format "0.00000": the magnitude written with 18 significant digits, rounded half-up
-// at the fifth decimal; no minus sign on a result of zero. The value is taken in extended
-// precision so that a sum formed there is rounded only once.
-std::string FormatFixed5(long double value);
+// at the fifth decimal; no minus sign on a result of zero. A sum formed in extended precision
+// is given as it is, so that it is rounded only once.
+std::string FormatFixed5(double value);
+std::string FormatFixed5(const ExtendedFloat& value);
 
 // Parses what FloatToText and FormatFixed5 produce (optional sign, digits with an optional
 // full stop, optional exponent E/e with optional sign); surrounding blanks are allowed.

@@ -54,11 +54,8 @@ std::string ToDigits(const std::vector<std::uint32_t>& limbs) {
   return text;
 }
 
-Decimal ExactDecimal(long double magnitude) {
-  int binaryExponent = 0;
-  const long double fraction = std::frexp(magnitude, &binaryExponent);
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  binaryExponent -= 64;
+// The exact decimal expansion of mantissa x 2^binaryExponent (mantissa not zero).
+Decimal ExactDecimal(std::uint64_t mantissa, int binaryExponent) {
   while ((mantissa & 1) == 0) {
     mantissa >>= 1;
     ++binaryExponent;
@@ -106,8 +103,14 @@ void RoundDigits(Decimal& d, std::size_t keep, bool halfEven) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
+Decimal ExactDecimal(double magnitude) {
+  int binaryExponent = 0;
+  const double fraction = std::frexp(magnitude, &binaryExponent);
+  return ExactDecimal(static_cast<std::uint64_t>(std::ldexp(fraction, 53)), binaryExponent - 53);
+}
+
 Decimal ExpectedGeneralDigits(double value) {
-  Decimal d = ExactDecimal(std::fabs(static_cast<long double>(value)));
+  Decimal d = ExactDecimal(std::fabs(value));
   RoundDigits(d, 18, true);
   RoundDigits(d, 15, false);
   return d;
@@ -158,10 +161,10 @@ void ExpectGeneralTextMatchesOracle(double value) {
 }
 
 // The five-decimal text the oracle expects: 18 digits to nearest, then half up at 1e-5.
-std::string ExpectedFixed5(long double value) {
+std::string ExpectedFixed5(const ExtendedFloat& value) {
   std::string scaled = "0";  // value x 10^5 after rounding
-  if (value != 0) {
-    Decimal d = ExactDecimal(std::fabs(value));
+  if (!value.IsZero()) {
+    Decimal d = ExactDecimal(value.Significand(), value.Exponent());
     RoundDigits(d, 18, true);
     const int keep = d.exponent + 5;
     if (keep >= 0) {
@@ -177,7 +180,11 @@ std::string ExpectedFixed5(long double value) {
   if (scaled.size() < 6) scaled.insert(0, 6 - scaled.size(), '0');
   scaled.insert(scaled.size() - 5, ".");
   const bool zero = scaled.find_first_not_of("0.") == std::string::npos;
-  return (value < 0 && !zero ? "-" : "") + scaled;
+  return (value.IsNegative() && !zero ? "-" : "") + scaled;
+}
+
+std::string ExpectedFixed5(double value) {
+  return ExpectedFixed5(ExtendedFloat::FromDouble(value));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,7 +287,7 @@ TEST(FloatToTextTest, TextReadsBackToTheSameText) {
 
 struct FixedRow {
   const char* name;
-  long double value;
+  ExtendedFloat value;
   const char* text;
 
   friend void PrintTo(const FixedRow& row, std::ostream* out) { *out << row.name; }
@@ -292,23 +299,25 @@ TEST_P(FormatFixed5RowTest, GivesFiveDecimals) {
   EXPECT_EQ(FormatFixed5(GetParam().value), GetParam().text);
 }
 
+ExtendedFloat E(double value) { return ExtendedFloat::FromDouble(value); }
+
 const FixedRow kFixedRows[] = {
-    {"Zero", 0.0L, "0.00000"},
-    {"NegativeZero", -0.0L, "0.00000"},
-    {"TrailingZerosKept", 48.5L, "48.50000"},
-    {"ExactHalfGoesUp", 12.015625L, "12.01563"},
-    {"NegativeExactHalfGoesAwayFromZero", -12.015625L, "-12.01563"},
-    {"NegativeRoundingToZeroHasNoSign", -0.000004L, "0.00000"},
-    {"NegativeSmallValue", -0.000006L, "-0.00001"},
-    {"FirstDigitIsTheRoundingDigit", 0.000005L, "0.00001"},
-    {"FarBelowTheLastDecimal", 1e-30L, "0.00000"},
-    {"CarryIntoNewDigit", 9.999995L, "10.00000"},
-    {"CarryThroughIntegerPart", -99999.999995L, "-100000.00000"},
-    {"MoreThanEighteenDigits", 1e20L, "100000000000000000000.00000"},
+    {"Zero", E(0.0), "0.00000"},
+    {"NegativeZero", E(-0.0), "0.00000"},
+    {"TrailingZerosKept", E(48.5), "48.50000"},
+    {"ExactHalfGoesUp", E(12.015625), "12.01563"},
+    {"NegativeExactHalfGoesAwayFromZero", E(-12.015625), "-12.01563"},
+    {"NegativeRoundingToZeroHasNoSign", E(-0.000004), "0.00000"},
+    {"NegativeSmallValue", E(-0.000006), "-0.00001"},
+    {"FirstDigitIsTheRoundingDigit", E(0.000005), "0.00001"},
+    {"FarBelowTheLastDecimal", E(1e-30), "0.00000"},
+    {"CarryIntoNewDigit", E(9.999995), "10.00000"},
+    {"CarryThroughIntegerPart", E(-99999.999995), "-100000.00000"},
+    {"MoreThanEighteenDigits", E(1e20), "100000000000000000000.00000"},
     // The double nearest 12.340935 lies just below it; its 18 digits end in ...3500000000.
-    {"FirstRoundingDecides", 12.340935, "12.34094"},
-    {"FirstRoundingDecidesBelowOne", 0.260185, "0.26019"},
-    {"ExtendedSum", 48.85837L + 2e-5L, "48.85839"},
+    {"FirstRoundingDecides", E(12.340935), "12.34094"},
+    {"FirstRoundingDecidesBelowOne", E(0.260185), "0.26019"},
+    {"ExtendedSum", E(48.85837) + E(2e-5), "48.85839"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, FormatFixed5RowTest, testing::ValuesIn(kFixedRows),
@@ -316,14 +325,12 @@ INSTANTIATE_TEST_SUITE_P(Examples, FormatFixed5RowTest, testing::ValuesIn(kFixed
 
 TEST(FormatFixed5Test, MatchesExactDecimalOracleOnRandomValues) {
   std::mt19937_64 random(99);
-  std::uniform_int_distribution<int> tenPower(-7, 14);
-  std::uniform_real_distribution<double> unit(-10, 10);
+  std::uniform_int_distribution<std::int32_t> binaryPower(-63 - 24, -63 + 47);
   for (int i = 0; i < 30000; ++i) {
-    // Long doubles with all 64 significand bits in use, as the nudged sums have.
-    const long double value = static_cast<long double>(unit(random)) *
-                                  std::pow(10.0L, static_cast<long double>(tenPower(random))) +
-                              static_cast<long double>(unit(random)) * 1e-9L;
-    SCOPED_TRACE(testing::Message() << std::hexfloat << value);
+    // Values with all 64 significand bits in use, as the nudged sums have.
+    const ExtendedFloat value = ExtendedFloat::FromParts(
+        i % 2 == 1, random() | std::uint64_t{1} << 63, binaryPower(random));
+    SCOPED_TRACE(testing::Message() << value.Significand() << " x 2^" << value.Exponent());
     ASSERT_EQ(FormatFixed5(value), ExpectedFixed5(value));
   }
   // Values right at a half of the last decimal, written with six decimals.
@@ -424,7 +431,7 @@ class CommaLocaleTest : public testing::Test {
   static void ExpectFullStopTexts() {
     EXPECT_EQ(FloatToText(48.85666666666667), "48.8566666666667");
     EXPECT_EQ(FloatToText(8.333333333333334e-6), "8.33333333333333E-6");
-    EXPECT_EQ(FormatFixed5(-12.015625L), "-12.01563");
+    EXPECT_EQ(FormatFixed5(-12.015625), "-12.01563");
     EXPECT_EQ(TextToFloat("48.85837"), 48.85837);
     EXPECT_EQ(TextToFloat("8.33333333333333E-6"), 8.33333333333333e-6);
     EXPECT_THROW(TextToFloat("48,85837"), ConvertError);
