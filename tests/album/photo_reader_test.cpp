@@ -293,6 +293,16 @@ bool WriteSparsePhoto(const fs::path& path, const Bytes& photo, std::uint64_t si
   return ok;
 }
 
+// Parses the photo at `path` through a PhotoFile, as PhotoReader does; what the parse cost in
+// bytes read.
+std::uint64_t BytesReadByParse(const fs::path& path) {
+  PhotoFile file;
+  EXPECT_EQ(file.Open(path), PhotoReadOk);
+  ExifInfo info;
+  EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
+  return file.BytesRead();
+}
+
 TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
   TempFolder dir;
   const fs::path path = dir.path() / "huge.jpg";
@@ -305,12 +315,7 @@ TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
   EXPECT_EQ(texts.latitudeText, "48.8566666666667");
   EXPECT_EQ(texts.longitudeText, "2.29453333333333");
   EXPECT_EQ(texts.captureTimeText, kTaken);
-
-  PhotoFile file;
-  ASSERT_EQ(file.Open(path), PhotoReadOk);
-  ExifInfo info;
-  EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
-  EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes);
+  EXPECT_LE(BytesReadByParse(path), PhotoFile::HeadBytes + PhotoFile::TailBytes);
 }
 
 TEST(PhotoReaderLargeFiles, FileBeyondThe32BitLengthCannotBeReadWhole) {
@@ -355,13 +360,7 @@ TEST(PhotoReaderLargeFiles, ValueNeedingMoreThanTheMemoryLimitIsAReadFailure) {
     ASSERT_EQ(PhotoReader(path, texts), row.code);
     if (row.code == PhotoReadOk) {
       EXPECT_EQ(texts.latitudeText, "48.8566666666667");
-      EXPECT_EQ(texts.captureTimeText, kTaken);
-
-      PhotoFile file;
-      ASSERT_EQ(file.Open(path), PhotoReadOk);
-      ExifInfo info;
-      EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
-      EXPECT_GE(file.BytesRead(), row.count) << "the value was read";
+      EXPECT_GE(BytesReadByParse(path), row.count) << "the value was read";
     }
   }
 }

@@ -2,7 +2,6 @@
 #include "platform/folder_listing.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -29,10 +28,7 @@ std::map<std::string, EntryKind> ListAll(FolderListing& listing) {
 
 TEST(FolderListingTest, TellsFoldersFromOtherEntriesAndLeavesLinksUnknown) {
   TempFolder dir;
-  WriteFileBytes(dir.path() / "IMG_0001.jpg", "photo");
-  fs::create_directory(dir.path() / "Lisbon");
-  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
-  fs::create_symlink(dir.path() / "Lisbon", dir.path() / "link-to-folder");
+  ASSERT_TRUE(testing::MakeOneOfEachKind(dir.path()));
 
   FolderListing listing(dir.path());
   ASSERT_TRUE(listing.IsOpen());
@@ -40,13 +36,13 @@ TEST(FolderListingTest, TellsFoldersFromOtherEntriesAndLeavesLinksUnknown) {
   entries.erase(".");
   entries.erase("..");
   // A file system that gives no kinds leaves every entry unknown, which is still right.
-  const bool kindsGiven = entries["IMG_0001.jpg"] != EntryKind::Unknown;
+  const bool kindsGiven = entries["file"] != EntryKind::Unknown;
   const auto kind = [&](EntryKind given) { return kindsGiven ? given : EntryKind::Unknown; };
   const std::map<std::string, EntryKind> expected = {
-      {"IMG_0001.jpg", kind(EntryKind::NotFolder)},
-      {"Lisbon", kind(EntryKind::Folder)},
+      {"file", kind(EntryKind::NotFolder)},
+      {"folder", kind(EntryKind::Folder)},
       {"pipe", kind(EntryKind::NotFolder)},
-      {"link-to-folder", EntryKind::Unknown},
+      {"link", EntryKind::Unknown},
   };
   EXPECT_EQ(entries, expected);
   FolderEntry entry;

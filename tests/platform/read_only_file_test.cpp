@@ -2,12 +2,9 @@
 #include "platform/read_only_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -34,20 +31,23 @@ std::string ReadText(const ReadOnlyFile& file, std::uint64_t offset, std::size_t
 
 TEST(ReadOnlyFileTest, OpensOnlyRegularFiles) {
   TempFolder dir;
-  WriteFileBytes(dir.path() / "photo.jpg", "0123456789");
-  fs::create_directory(dir.path() / "folder.jpg");
+  // A pipe without a writer would hold an open that waits for one; the photo reader's tests
+  // show that it does not.
+  ASSERT_TRUE(testing::MakeOneOfEachKind(dir.path()));
   const struct {
     const char* name;
     fs::path path;
     Result result;
     std::errc error;  // std::errc{} for none
   } rows[] = {
-      {"regular file", dir.path() / "photo.jpg", Result::Opened, {}},
+      {"regular file", dir.path() / "file", Result::Opened, {}},
       {"missing file", dir.path() / "missing.jpg", Result::CannotOpen,
        std::errc::no_such_file_or_directory},
       {"empty path", fs::path(), Result::CannotOpen, std::errc::no_such_file_or_directory},
-      {"folder", dir.path() / "folder.jpg", Result::Folder, {}},
+      {"folder", dir.path() / "folder", Result::Folder, {}},
+      {"link to a folder", dir.path() / "link", Result::Folder, {}},
       {"endless device", "/dev/zero", Result::NotRegularFile, {}},
+      {"pipe", dir.path() / "pipe", Result::NotRegularFile, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -61,20 +61,6 @@ TEST(ReadOnlyFileTest, OpensOnlyRegularFiles) {
     EXPECT_EQ(file.IsOpen(), row.result == Result::Opened);
     EXPECT_EQ(file.Size(), row.result == Result::Opened ? 10u : 0u);
   }
-}
-
-TEST(ReadOnlyFileTest, PipeIsRefusedWithoutWaitingForAWriter) {
-  TempFolder dir;
-  const fs::path fifo = dir.path() / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto result = std::async(std::launch::async, [&] {
-    ReadOnlyFile file;
-    std::error_code error;
-    return file.Open(fifo, error);
-  });
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-      << "the open waited for a writer";
-  EXPECT_EQ(result.get(), Result::NotRegularFile);
 }
 
 TEST(ReadOnlyFileTest, ReadsAtOffsetsAndReportsTheEndAsAShortRead) {

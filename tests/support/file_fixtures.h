@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Small file fixtures for tests: writing and reading whole files, listing a folder, and the
-// message of the FileError that a call raises.
+// message of the FileError that a call raises, and a folder with one entry of each kind.
 #ifndef VELQUIST_TESTS_SUPPORT_FILE_FIXTURES_H
 #define VELQUIST_TESTS_SUPPORT_FILE_FIXTURES_H
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +36,15 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// One entry of each kind in `folder`: "file" (the 10 bytes "0123456789"), "folder", "pipe"
+// (a FIFO) and "link" (to "folder"). False when the system cannot make a FIFO there.
+inline bool MakeOneOfEachKind(const std::filesystem::path& folder) {
+  WriteFileBytes(folder / "file", "0123456789");
+  std::filesystem::create_directory(folder / "folder");
+  std::filesystem::create_directory_symlink(folder / "folder", folder / "link");
+  return ::mkfifo((folder / "pipe").c_str(), 0600) == 0;
 }
 
 // The message of the FileError that `call` raises; "no FileError" when it raises none.
