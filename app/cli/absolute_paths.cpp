@@ -7,8 +7,9 @@ namespace velquist {
 
 namespace {
 
-// Any path grammar: the parts of the absolute path, walked one by one.
-std::filesystem::path PartByPart(std::string_view given) {
+// Any path grammar: the parts of the absolute path, walked one by one. Needed only where
+// another separator than the slash is at home.
+[[maybe_unused]] std::filesystem::path PartByPart(std::string_view given) {
   std::filesystem::path cleaned;
   for (const std::filesystem::path& part : std::filesystem::absolute(given)) {
     if (part.empty() || part == ".") continue;
