@@ -21,6 +21,7 @@
 #include <QTextOption>
 #include <utility>
 
+#include "album/dialog_filter.h"
 #include "album/import_run.h"
 #include "app/build_settings.h"
 #include "app/data_files.h"
@@ -71,28 +72,14 @@ QString AnyCasePattern(std::string_view pattern) {
 }  // namespace
 
 QStringList DialogNameFilters(std::string_view filter) {
-  // Entries come in pairs, "Description|patterns", separated by bars as well.
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t bar = filter.find('|');
-    fields.push_back(filter.substr(0, bar));
-    if (bar == std::string_view::npos) break;
-    filter.remove_prefix(bar + 1);
-  }
   QStringList nameFilters;
-  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+  for (const DialogFilterEntry& entry : ParseDialogFilter(filter)) {
     QStringList patterns;
-    std::string_view list = fields[i + 1];
-    for (;;) {
-      const std::size_t semicolon = list.find(';');
-      const std::string_view pattern = list.substr(0, semicolon);
-      if (!pattern.empty()) patterns.append(AnyCasePattern(pattern));
-      if (semicolon == std::string_view::npos) break;
-      list.remove_prefix(semicolon + 1);
-    }
+    for (const std::string& pattern : entry.patterns) patterns.append(AnyCasePattern(pattern));
     // The dialog shows the description alone (HideNameFilterDetails) and matches the
     // patterns of the final parentheses.
-    nameFilters.append(ToQString(fields[i]) + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    nameFilters.append(ToQString(entry.description) + QStringLiteral(" (") + patterns.join(u' ') +
+                       u')');
   }
   return nameFilters;
 }
