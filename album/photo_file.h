@@ -50,6 +50,8 @@ class PhotoFile final : public ByteSource {
 
   std::uint64_t Size() const override { return size_; }
   const std::uint8_t* Bytes(std::uint64_t offset, std::uint64_t length) override;
+  // The values the parse read did not fit in memory: reported like a failed read.
+  void OutOfMemory() override { readFailed_ = true; }
 
   // True once a range could not be read in full: the file shrank, a read failed, or memory
   // for the range could not be had or would pass MemoryLimit. The parse result then says
@@ -82,6 +84,19 @@ class PhotoFile final : public ByteSource {
   std::uint64_t bytesRead_ = 0;
   bool readFailed_ = false;
 };
+
+// A photo whose file was opened and whose head and tail were read: the part of reading that
+// waits on the device, which the import does ahead of the run on reader threads.
+struct OpenedPhoto {
+  int code = PhotoOpenFailed;  // PhotoReadOk when `file` is ready to be parsed
+  std::unique_ptr<PhotoFile> file;
+};
+
+OpenedPhoto OpenPhoto(const std::filesystem::path& path);
+
+// Finishes what OpenPhoto began: parses the photo (reading on where the parse asks) and sets
+// the texts on PhotoReadOk. The result is PhotoReader's.
+int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts);
 
 }  // namespace velquist
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "album/photo_file.h"
 #include "exif/exif.h"
@@ -132,30 +133,36 @@ const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length)
   return window_.get() + (offset - start);
 }
 
-int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
+OpenedPhoto OpenPhoto(const std::filesystem::path& path) {
+  OpenedPhoto photo;
+  photo.file = std::make_unique<PhotoFile>();
+  photo.code = photo.file->Open(path);
+  // A photo that failed keeps nothing open while it waits for its turn in the log.
+  if (photo.code != PhotoReadOk) photo.file.reset();
+  return photo;
+}
+
+int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts) {
+  if (photo.code != PhotoReadOk) return photo.code;
   ExifInfo info;
-  ExifStatus status = ExifOk;
-  {
-    PhotoFile file;
-    const int opened = file.Open(path);
-    if (opened != PhotoReadOk) {
-      return opened;
-    }
-    status = ParseJpegExif(file, info);
-    // A range that could not be read ends the parse with some status; which one says
-    // nothing about the photo, so the read failure is what is reported.
-    if (file.ReadFailed()) {
-      return PhotoReadFailed;
-    }
-  }
-  if (status != ExifOk) {
-    return PhotoParseFailed;
-  }
+  const ExifStatus status = ParseJpegExif(*photo.file, info);
+  // A range that could not be read ends the parse with some status; which one says nothing
+  // about the photo, so the read failure is what is reported.
+  const bool readFailed = photo.file->ReadFailed();
+  photo.file.reset();
+  if (readFailed) return PhotoReadFailed;
+  if (status != ExifOk) return PhotoParseFailed;
   texts.latitudeText = FloatToText(info.gpsLatitude);
   texts.longitudeText = FloatToText(info.gpsLongitude);
   const std::string& taken = info.dateTimeOriginal;
   texts.captureTimeText = taken.substr(0, taken.find('\0'));
+  texts.thumbnail = std::move(info.thumbnail);
   return PhotoReadOk;
+}
+
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
+  OpenedPhoto photo = OpenPhoto(path);
+  return ReadOpenedPhoto(photo, texts);
 }
 
 }  // namespace velquist

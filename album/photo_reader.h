@@ -12,6 +12,8 @@ struct PhotoTexts {
   std::string latitudeText;
   std::string longitudeText;
   std::string captureTimeText;
+  // The photo's own small JPEG thumbnail, as its EXIF block holds it; empty when it has none.
+  std::string thumbnail;
 };
 
 inline constexpr int PhotoReadOk = 1;

@@ -134,7 +134,7 @@ TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, row.photo());
 
-  PhotoTexts texts{"before", "before", "before"};
+  PhotoTexts texts{"before", "before", "before", "before"};
   EXPECT_EQ(PhotoReader(path, texts), row.code);
   if (row.code == PhotoReadOk) {
     EXPECT_EQ(texts.latitudeText, row.latitude);
@@ -144,6 +144,7 @@ TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
     EXPECT_EQ(texts.latitudeText, "before");
     EXPECT_EQ(texts.longitudeText, "before");
     EXPECT_EQ(texts.captureTimeText, "before");
+    EXPECT_EQ(texts.thumbnail, "before");
   }
 }
 
