@@ -72,17 +72,6 @@ QString AnyCasePattern(std::string_view pattern) {
 
 }  // namespace
 
-QString CaptionText(std::string_view text) {
-  return ToQString(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-}
-
-QPoint CentredFramePosition(const QRect& available, const QSize& clientSize,
-                            const QMargins& frame) {
-  QRect frameRect(QPoint(0, 0), clientSize.grownBy(frame));
-  frameRect.moveCenter(available.center());
-  return frameRect.topLeft();
-}
-
 QStringList DialogNameFilters(std::string_view filter) {
   // Entries come in pairs, "Description|patterns", separated by bars as well.
   std::vector<std::string_view> fields;
@@ -341,6 +330,17 @@ void TForm1::RunMessageBox(const QString& text) {
   // Texts name files and folders, which may hold anything that looks like markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+QString CaptionText(std::string_view text) {
+  return ToQString(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QPoint CentredFramePosition(const QRect& available, const QSize& clientSize,
+                            const QMargins& frame) {
+  QRect frameRect(QPoint(0, 0), clientSize.grownBy(frame));
+  frameRect.moveCenter(available.center());
+  return frameRect.topLeft();
 }
 
 }  // namespace velquist
