@@ -65,8 +65,13 @@ class RecordingHost : public ImportHost {
 
 PhotoEntry Photo(std::string name, std::string time, std::string lat, std::string latShort,
                  std::string lng, std::string lngShort) {
-  return {std::move(name),     std::move(time), std::move(lat),
-          std::move(latShort), std::move(lng),  std::move(lngShort)};
+  return {std::move(name),
+          std::move(time),
+          std::move(lat),
+          std::move(latShort),
+          std::move(lng),
+          std::move(lngShort),
+          {}};
 }
 
 // Three photos as the import run leaves them: in capture-time order, the third one spread
@@ -151,6 +156,44 @@ TEST_F(AlbumPageTest, CoordinateThatIsNoNumberTextBecomesNaN) {
   WriteBytes(templatePath_, "{velq_latlngs}|{velq_latlngs_short}|{velq_lat_long_photo_1}");
   ASSERT_TRUE(Write(table, 1));
   EXPECT_EQ(ReadBytes(albumPath_), "[NaN,2.5]|[NaN,2.50000]|NaN,2.50000\r\n");
+}
+
+PhotoEntry WithThumbnail(PhotoEntry entry, std::string thumbnail) {
+  entry.thumbnail = std::move(thumbnail);
+  return entry;
+}
+
+// The thumbnail list: one data: address per photo in table order, "" for a photo without
+// one, base64 with its padding for every length; bytes of any value, quotes and NULs
+// included, come out as plain base64 digits.
+TEST_F(AlbumPageTest, ThumbnailListHoldsOneDataAddressPerPhoto) {
+  const std::vector<PhotoEntry> table = {
+      WithThumbnail(Photo("a.jpg", "1", "1", "1.00000", "2", "2.00000"), "\xFF\xD8\xFF\xD9"),
+      WithThumbnail(Photo("b.jpg", "2", "1", "1.00000", "2", "2.00000"), ""),
+      WithThumbnail(Photo("c.jpg", "3", "1", "1.00000", "2", "2.00000"), "a"),
+      WithThumbnail(Photo("d.jpg", "4", "1", "1.00000", "2", "2.00000"), "ab"),
+      WithThumbnail(Photo("e.jpg", "5", "1", "1.00000", "2", "2.00000"), "abc"),
+      WithThumbnail(Photo("f.jpg", "6", "1", "1.00000", "2", "2.00000"),
+                    std::string("\"</\0\xFB\xFF", 6)),
+  };
+  WriteBytes(templatePath_, "[{velq_thumbnails}]\n{velq_thumbnails}|{velq_file_count}");
+  ASSERT_TRUE(Write(table, table.size()));
+  const std::string list =
+      "\"data:image/jpeg;base64,/9j/2Q==\",\"\",\"data:image/jpeg;base64,YQ==\","
+      "\"data:image/jpeg;base64,YWI=\",\"data:image/jpeg;base64,YWJj\","
+      "\"data:image/jpeg;base64,IjwvAPv/\"";
+  EXPECT_EQ(ReadBytes(albumPath_), "[" + list + "]\r\n" + list + "|6\r\n");
+}
+
+// A template that does not name the thumbnail list gets the page it always got, whatever
+// the thumbnails hold.
+TEST_F(AlbumPageTest, ThumbnailsLeaveTemplatesWithoutTheirPlaceholderAlone) {
+  const fs::path golden = SourceDir() / "tests/album/golden";
+  templatePath_ = golden / "page_template.html";
+  std::vector<PhotoEntry> three = ThreePhotos();
+  for (PhotoEntry& entry : three) entry.thumbnail = "\xFF\xD8{velq_thumbnails}\xFF\xD9";
+  ASSERT_TRUE(Write(three, 3));
+  EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
 }
 
 struct EncodingCase {
