@@ -40,12 +40,8 @@ void AppendScriptStringContent(std::string& out, std::string_view text) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '&' || c == '\'') {
-      if (c >= 0x10000) {
-        AppendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
-        AppendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        AppendEscape(out, c);
-      }
+      const Utf16Units units = ToUtf16(c);
+      for (std::size_t k = 0; k < units.count; ++k) AppendEscape(out, units.unit[k]);
     } else {
       out += static_cast<char>(c);
     }
