@@ -18,6 +18,8 @@
 
 #include "platform/errors.h"
 #include "platform/utf8.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_dirs.h"
 
 namespace velquist {
 namespace {
@@ -27,28 +29,14 @@ namespace fs = std::filesystem;
 const std::string Separator(39, '-');
 const std::string NoPhotosLine = "No photos added, so we have not create html for you.";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+std::string ReadBytes(const fs::path& path) { return testing::ReadFileBytes(path); }
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  testing::WriteFileBytes(path, bytes);
 }
-
 std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing::FolderNames(folder);
 }
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("VELQUIST_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::path(VELQUIST_TEST_SOURCE_DIR);
-}
+using testing::SourceDir;
 
 class RecordingHost : public ImportHost {
  public:
@@ -276,13 +264,8 @@ TEST_F(AlbumPageTest, EarlierPageIsReplaced) {
 
 TEST_F(AlbumPageTest, MissingTemplateRaisesAfterSeparatorAndWritesNothing) {
   WriteBytes(albumPath_, "earlier page");
-  try {
-    Write(ThreePhotos(), 3);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + templatePath_.string() + "\". No such file or directory");
-  }
+  EXPECT_EQ(testing::FileErrorMessage([&] { Write(ThreePhotos(), 3); }),
+            "Cannot open file \"" + templatePath_.string() + "\". No such file or directory");
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_EQ(ReadBytes(albumPath_), "earlier page");
   EXPECT_TRUE(host_.opened.empty());
@@ -291,13 +274,8 @@ TEST_F(AlbumPageTest, MissingTemplateRaisesAfterSeparatorAndWritesNothing) {
 TEST_F(AlbumPageTest, PageInMissingFolderRaisesWithPathAndReason) {
   WriteBytes(templatePath_, "{velq_file_count}");
   albumPath_ = folder_ / "gone" / "my_album.html";
-  try {
-    Write(ThreePhotos(), 3);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + albumPath_.string() + "\". No such file or directory");
-  }
+  EXPECT_EQ(testing::FileErrorMessage([&] { Write(ThreePhotos(), 3); }),
+            "Cannot create file \"" + albumPath_.string() + "\". No such file or directory");
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_TRUE(host_.opened.empty());
 }

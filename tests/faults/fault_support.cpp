@@ -59,15 +59,6 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
   WriteBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::vector<std::string> FolderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 fs::path TestTemplate() { return SourceDir() / "tests/faults/template.html"; }
 
 CliOutcome RunCli(const CliRun& run) {
