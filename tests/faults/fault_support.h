@@ -24,7 +24,6 @@ std::string ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, std::string_view bytes);
 void WriteBytes(const fs::path& path, const Bytes& bytes);
 
-
 // The test template beside these tests: one placeholder per line ("first=", "names=",
 // "times=", "positions=", "short=", "count=").
 fs::path TestTemplate();
