@@ -20,7 +20,9 @@ enum class ImportOutcome { Cancelled, TooManyFiles, NoPhotoAccepted, PageWritten
 // request waits for the device; with reads in flight those waits overlap instead of adding
 // up. What the run reports does not depend on it.
 struct ReadAheadSettings {
-  std::size_t depth = 16;    // photos opened ahead of the one being logged; 0 reads none ahead
+  // Photos opened ahead of the one being logged; 0 reads none ahead. Well beyond the number
+  // of threads, so that one slow photo does not hold the others up.
+  std::size_t depth = 64;
   std::size_t threads = 16;  // reader threads
   // Called on a reader thread before photo `index` is opened: a seam for tests, which make
   // the reads finish in a scrambled order with it.

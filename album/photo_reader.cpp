@@ -20,19 +20,27 @@ namespace {
 // The parser addresses its source with 32-bit lengths.
 constexpr std::uint64_t LargestParsableSize = std::numeric_limits<std::uint32_t>::max();
 
-// Where the first APP1 segment of a JPEG head ends, when the head shows one among its first
-// few segments; 0 otherwise. Only a hint of what to read early: the parse decides for itself.
-std::uint64_t FirstApp1End(const std::uint8_t* head, std::uint64_t length) {
+// How far the head must reach to hold the EXIF segment, as far as the head tells: the end of
+// the EXIF APP1 segment when the head shows it among its first few segments; the point just
+// past the next segment's marker, length and identifier when a segment (an XMP packet, say)
+// runs on past the head; 0 when the head shows no EXIF segment to come. Only a hint of what
+// to read early: the parse decides for itself what it reads.
+std::uint64_t ExifSegmentReach(const std::uint8_t* head, std::uint64_t length) {
   constexpr std::uint8_t kMarker = 0xFF;
   constexpr std::uint8_t kApp1 = 0xE1;
   constexpr std::uint8_t kStartOfScan = 0xDA;
-  constexpr int kSegmentsLooked = 4;
+  constexpr std::uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+  constexpr std::uint64_t kSegmentHeader = 4 + sizeof kExif;  // marker, length, identifier
+  constexpr int kSegmentsLooked = 6;
   if (length < 2 || head[0] != kMarker) return 0;
   std::uint64_t at = 2;  // after the start-of-image marker
-  for (int k = 0; k < kSegmentsLooked && at + 4 <= length; ++k) {
+  for (int k = 0; k < kSegmentsLooked; ++k) {
+    if (at + kSegmentHeader > length) return at + kSegmentHeader;
     if (head[at] != kMarker || head[at + 1] == kStartOfScan) return 0;
     const std::uint64_t segmentEnd = at + 2 + (std::uint64_t{head[at + 2]} << 8 | head[at + 3]);
-    if (head[at + 1] == kApp1) return segmentEnd;
+    if (head[at + 1] == kApp1 && std::equal(kExif, kExif + sizeof kExif, head + at + 4)) {
+      return segmentEnd;
+    }
     at = segmentEnd;
   }
   return 0;
@@ -79,9 +87,13 @@ int PhotoFile::Open(const std::filesystem::path& path) {
   // whoever opens the photo, rather than by the parse later: the import opens photos on
   // reader threads, where a wait for a slow device overlaps the others. A read that fails
   // here is left for the parse to meet, so that the result stays what the parse makes of it.
-  if (const std::uint64_t app1End = FirstApp1End(head_.get(), headLength_);
-      app1End > headLength_ && app1End <= headCapacity_) {
-    if (!GrowHead(app1End)) readFailed_ = false;
+  for (std::uint64_t reach = ExifSegmentReach(head_.get(), headLength_);
+       reach > headLength_ && reach <= headCapacity_;
+       reach = ExifSegmentReach(head_.get(), headLength_)) {
+    if (!GrowHead(reach)) {
+      readFailed_ = false;
+      break;
+    }
   }
   if (size_ > headLength_) {
     tailStart_ = std::max(headLength_, size_ - TailBytes);

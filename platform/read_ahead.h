@@ -56,7 +56,7 @@ class ReadAhead {
     Slot slot = std::move(slots_[index]);
     slots_[index] = Slot{};
     taken_ = index + 1;
-    wake_.notify_all();  // the window moved on
+    wake_.notify_one();  // the window moved on by one job
     lock.unlock();
     if (slot.error) std::rethrow_exception(slot.error);
     return std::move(*slot.result);
@@ -85,7 +85,7 @@ class ReadAhead {
       slot.finished = true;
       lock.lock();
       slots_[index] = std::move(slot);
-      done_.notify_all();
+      done_.notify_one();  // only the consumer waits here
     }
   }
 
