@@ -133,7 +133,8 @@
 
     var notice = element('div', 'map-notice');
     notice.setAttribute('role', 'status');
-    notice.appendChild(element('span', null, 'Map tiles cannot be loaded now; the world outline is shown instead.'));
+    notice.appendChild(element('span', 'notice-long', 'Map tiles cannot be loaded now; the world outline is shown instead.'));
+    notice.appendChild(element('span', 'notice-short', 'No map tiles now: the world outline is shown.'));
     var retry = element('button', null, 'Try again');
     retry.type = 'button';
     notice.appendChild(retry);
@@ -322,8 +323,10 @@
       routeLine.setLatLngs(photos.map(function (p) { return p.position; }));
       ends.clearLayers();
       if (photos.length > 1) {
-        ends.addLayer(L.marker(photos[0].position, { icon: endIcon('S'), interactive: false, keyboard: false, title: 'Start' }));
-        ends.addLayer(L.marker(photos[photos.length - 1].position, { icon: endIcon('E'), interactive: false, keyboard: false, title: 'End' }));
+        // Under the photos' markers and groups, which matter more where they meet.
+        var flag = { interactive: false, keyboard: false, zIndexOffset: -1000 };
+        ends.addLayer(L.marker(photos[0].position, L.extend({ icon: endIcon('S'), title: 'Start' }, flag)));
+        ends.addLayer(L.marker(photos[photos.length - 1].position, L.extend({ icon: endIcon('E'), title: 'End' }, flag)));
       }
       drawArrows();
     }

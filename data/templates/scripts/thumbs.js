@@ -12,12 +12,24 @@
   var queue = [];
   var running = 0;
 
+  // The newest wish first: the pictures in view now, not those scrolled past a moment ago.
   function next() {
     while (running < Running && queue.length) {
-      var job = queue.shift();
-      if (!job.holder.isConnected && !job.force) { job.holder.setAttribute('data-state', 'waiting'); continue; }
+      var job = queue.pop();
+      if (!job.holder.isConnected && !job.force) { job.holder.setAttribute('data-state', 'empty'); continue; }
       running++;
+      job.holder.setAttribute('data-state', 'loading');
       decodeSmall(job.holder, job.photo).then(done, done);
+    }
+  }
+
+  // A picture that left the view before its turn is not decoded; it waits to come back.
+  function forget(holder) {
+    for (var i = queue.length - 1; i >= 0; i--) {
+      if (queue[i].holder === holder) {
+        queue.splice(i, 1);
+        holder.setAttribute('data-state', 'empty');
+      }
     }
   }
   function done() { running--; next(); }
@@ -69,7 +81,7 @@
   // Puts the photo's small picture into `holder` (an element of class "thumb") now.
   function fill(holder, photo, force) {
     var state = holder.getAttribute('data-state');
-    if (state === 'loaded' || state === 'loading' || state === 'missing') return;
+    if (state === 'loaded' || state === 'loading' || state === 'queued' || state === 'missing') return;
     holder.setAttribute('data-state', 'loading');
     if (photo.thumbnail) {
       var img = document.createElement('img');
@@ -79,13 +91,14 @@
       // A thumbnail the browser cannot read: the photo itself stands in.
       img.onerror = function () {
         img.remove();
-        holder.setAttribute('data-state', 'loading');
+        holder.setAttribute('data-state', 'queued');
         queue.push({ holder: holder, photo: photo, force: force });
         next();
       };
       img.src = photo.thumbnail;
       holder.appendChild(img);
     } else {
+      holder.setAttribute('data-state', 'queued');
       queue.push({ holder: holder, photo: photo, force: force });
       next();
     }
@@ -108,15 +121,28 @@
     var photoOf = new WeakMap();
     var observer = new IntersectionObserver(function (entries) {
       entries.forEach(function (entry) {
-        if (!entry.isIntersecting) return;
-        observer.unobserve(entry.target);
-        fill(entry.target, photoOf.get(entry.target));
+        var holder = entry.target;
+        if (!entry.isIntersecting) {
+          if (holder.getAttribute('data-state') === 'queued') forget(holder);
+          return;
+        }
+        fill(holder, photoOf.get(holder));
+        var state = holder.getAttribute('data-state');
+        if (state === 'loaded' || state === 'missing' || holder.querySelector('img')) observer.unobserve(holder);
       });
     }, { root: root, rootMargin: '48px' });
+    // Watched until the picture is there, so one scrolled past comes back to the queue.
+    var settled = new MutationObserver(function (changes) {
+      changes.forEach(function (change) {
+        var state = change.target.getAttribute('data-state');
+        if (state === 'loaded' || state === 'missing') observer.unobserve(change.target);
+      });
+    });
     return {
       watch: function (h, photo) {
         photoOf.set(h, photo);
         observer.observe(h);
+        settled.observe(h, { attributes: true, attributeFilter: ['data-state'] });
       }
     };
   }
