@@ -23,7 +23,9 @@ struct ReadAheadSettings {
   // Photos opened ahead of the one being logged; 0 reads none ahead. Well beyond the number
   // of threads, so that one slow photo does not hold the others up.
   std::size_t depth = 64;
-  std::size_t threads = 16;  // reader threads
+  // Reader threads: more than the 16 requests in flight that saturate a share here, since a
+  // photo takes a read or two more than its head and tail when its EXIF block is large.
+  std::size_t threads = 32;
   // Called on a reader thread before photo `index` is opened: a seam for tests, which make
   // the reads finish in a scrambled order with it.
   std::function<void(std::size_t index)> beforeOpen;
