@@ -25,9 +25,28 @@ constexpr char Usage[] =
     "Shows the Velquist window. PHOTOs and folders given are made into an album at once, as\n"
     "if picked with Add Photos; the options are those of velquist-cli.\n";
 
+// --help and --version answer without a display, so before the application object, which needs
+// one; they count only before a "--".
+bool AnswerHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return false;
+    if (argument == "--help" || argument == "-h") {
+      std::printf("%s", Usage);
+      return true;
+    }
+    if (argument == "--version") {
+      std::printf("%s %s\n", ProgramName, velquist::ProgramVersion);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv)) return 0;
   velquist::GuiApplication application(argc, argv);
   QApplication::setApplicationName(velquist::ToQString(velquist::ApplicationTitle));
   QApplication::setApplicationVersion(velquist::ToQString(velquist::ProgramVersion));
@@ -42,14 +61,6 @@ int main(int argc, char** argv) {
     } catch (const velquist::UsageError& error) {
       std::fprintf(stderr, "%s: %s\n%s", ProgramName, error.what(), Usage);
       return 2;
-    }
-    if (options.help) {
-      std::printf("%s", Usage);
-      return 0;
-    }
-    if (options.version) {
-      std::printf("%s %s\n", ProgramName, velquist::ProgramVersion);
-      return 0;
     }
   }
 
