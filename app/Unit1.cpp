@@ -128,15 +128,23 @@ class TForm1::RunHost final : public ImportHost {
   }
 
   void AppendLog(const std::string& line) override {
-    const std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-    PostHandOver();
+    bool post = false;
+    {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+      post = !std::exchange(handOverPosted_, true);
+    }
+    if (post) PostHandOver();
   }
 
   void PhotoStarted(std::size_t index, std::size_t count) override {
-    const std::lock_guard lock(mutex_);
-    progress_ = {index, count};
-    PostHandOver();
+    bool post = false;
+    {
+      const std::lock_guard lock(mutex_);
+      progress_ = {index, count};
+      post = !std::exchange(handOverPosted_, true);
+    }
+    if (post) PostHandOver();
   }
 
   bool PickFiles(const OpenDialogSettings& settings,
@@ -174,10 +182,9 @@ class TForm1::RunHost final : public ImportHost {
   }
 
  private:
-  // With mutex_ held.
+  // Outside mutex_: the run's thread may lose the processor in the middle of posting, and the
+  // window's thread must not wait for it meanwhile.
   void PostHandOver() {
-    if (handOverPosted_) return;
-    handOverPosted_ = true;
     QMetaObject::invokeMethod(
         &window_, [this] { HandOver(); }, Qt::QueuedConnection);
   }

@@ -4,6 +4,7 @@
 // reports the longest time between two paints of the window while the run went on, and the
 // longest between two ticks of a 10 ms timer. A measuring tool, not a test:
 // scripts/measure-repaint.sh runs it on a cold disk under xvfb-run.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -63,6 +65,18 @@ Gap LongestGap(const std::vector<qint64>& times, qint64 from, qint64 to) {
   return longest;
 }
 
+// How long this thread has waited, ready to run, for a processor (Linux schedstat); -1 where
+// the system does not tell.
+qint64 ReadyButWaiting() {
+  std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+  if (file == nullptr) return -1;
+  long long running = 0;
+  long long waiting = -1;
+  if (std::fscanf(file, "%lld %lld", &running, &waiting) != 2) waiting = -1;
+  std::fclose(file);
+  return waiting;
+}
+
 }  // namespace
 }  // namespace velquist
 
@@ -80,6 +94,7 @@ int main(int argc, char** argv) {
   velquist::GuiApplication application(argc, argv);
   bool idle = false;
   bool warmUp = false;
+  bool favourWindow = false;
   std::vector<std::filesystem::path> photos;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -87,15 +102,20 @@ int main(int argc, char** argv) {
       idle = true;
     } else if (argument == "--warm-up") {
       warmUp = true;
+    } else if (argument == "--favour-window") {
+      favourWindow = true;
     } else {
       photos.push_back(std::filesystem::absolute(argument));
     }
   }
   if (idle == !photos.empty()) {
     std::fprintf(stderr,
-                 "usage: repaint_probe [--warm-up] PHOTO...   or   repaint_probe --idle\n"
+                 "usage: repaint_probe [--warm-up] [--favour-window] PHOTO...   or   "
+                 "repaint_probe --idle\n"
                  "--warm-up: one run first, then the page cache dropped (needs root), then the "
-                 "measured run\n");
+                 "measured run\n"
+                 "--favour-window: the window's thread (not the run's) ahead of other programs, "
+                 "as on a machine that is not shared (needs root)\n");
     return 2;
   }
 
@@ -112,7 +132,11 @@ int main(int argc, char** argv) {
   std::vector<qint64> ticks;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(clock.nsecsElapsed()); });
+  std::vector<qint64> waits;  // the window's thread's time spent ready to run but not running
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ticks.push_back(clock.nsecsElapsed());
+    waits.push_back(velquist::ReadyButWaiting());
+  });
   const auto measure = [&] {
     ticker.start(10);
     started = clock.nsecsElapsed();
@@ -126,6 +150,18 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
       });
       return;
+    }
+    if (favourWindow) {
+      // Once the run's thread exists (its reader threads take its priority, not this one's),
+      // the window's thread goes ahead of it and of the other programs on the machine.
+      QTimer::singleShot(0, [] {
+        const auto thread = static_cast<id_t>(::gettid());
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, thread);
+        if (errno != 0 || ::setpriority(PRIO_PROCESS, thread, std::max(nice - 10, -20)) != 0) {
+          std::fprintf(stderr, "repaint_probe: cannot raise the window's priority (not root?)\n");
+        }
+      });
     }
     velquist::RunGuarded([&] { window.ImportGiven(photos); });
     ended = clock.nsecsElapsed();
@@ -151,10 +187,20 @@ int main(int argc, char** argv) {
   const velquist::Gap paintGap = velquist::LongestGap(paints.paints, started, ended);
   const velquist::Gap tickGap = velquist::LongestGap(ticks, started, ended);
   const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+  // Of the longest gap between two ticks, the part the window's thread stood ready to run while
+  // the processors ran other threads and programs.
+  double waited = -1;
+  const auto gapEnd =
+      std::find(ticks.begin(), ticks.end(), started + tickGap.start + tickGap.length);
+  if (gapEnd != ticks.begin() && gapEnd != ticks.end()) {
+    const auto index = static_cast<std::size_t>(gapEnd - ticks.begin());
+    if (waits[index] >= 0 && waits[index - 1] >= 0) waited = ms(waits[index] - waits[index - 1]);
+  }
   std::printf(
       "%s %.0f ms, %zu paints; longest time without a paint %.1f ms (from %.0f ms on); longest "
-      "time between two ticks of a 10 ms timer %.1f ms (from %.0f ms on)\n",
+      "time between two ticks of a 10 ms timer %.1f ms (from %.0f ms on; %.1f ms of it ready to "
+      "run but waiting for a processor)\n",
       idle ? "idle" : "run", ms(ended - started), during, ms(paintGap.length), ms(paintGap.start),
-      ms(tickGap.length), ms(tickGap.start));
+      ms(tickGap.length), ms(tickGap.start), waited);
   return 0;
 }
