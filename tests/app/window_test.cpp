@@ -979,15 +979,18 @@ void WindowTest::duringARunDropsAndAddPhotosAreRefusedAndProgressIsShown() {
     seen.append(QStringLiteral("drag=%1 drop=%2").arg(entered).arg(dropped));
     seen.append(window->ProgressLabel->isVisible() ? window->ProgressLabel->text()
                                                    : QStringLiteral("no progress"));
+    // The log already holds what the run has written so far.
+    seen.append(QStringLiteral("logged %1").arg(FileLines(window->Memo1).size()));
   };
   picks_.push_back(std::vector<fs::path>{trip / "rome.jpg", trip / "eiffel.jpg"});
   window->AddPhotos1->trigger();
 
   // Asked at the dialog, before any photo, and at the opening of the page, after the last.
-  QCOMPARE(seen, (QStringList{QStringLiteral("running=1 button=0 menu=0"),
-                              QStringLiteral("drag=0 drop=0"), QStringLiteral("no progress"),
-                              QStringLiteral("running=1 button=0 menu=0"),
-                              QStringLiteral("drag=0 drop=0"), QStringLiteral("photo 2 of 2")}));
+  QCOMPARE(seen, (QStringList{
+                     QStringLiteral("running=1 button=0 menu=0"), QStringLiteral("drag=0 drop=0"),
+                     QStringLiteral("no progress"), QStringLiteral("logged 0"),
+                     QStringLiteral("running=1 button=0 menu=0"), QStringLiteral("drag=0 drop=0"),
+                     QStringLiteral("photo 2 of 2"), QStringLiteral("logged 2")}));
   QCOMPARE(opened_.size(), 1);
   // The refused drops started nothing, now or later; once the run is over all is back.
   QTest::qWait(50);
