@@ -4,6 +4,7 @@
 #ifndef VELQUIST_ALBUM_IMPORT_HOST_H
 #define VELQUIST_ALBUM_IMPORT_HOST_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class ImportHost {
   virtual void ShowMessage(const std::string& text) = 0;
   // Opens a document with the desktop's default handler; failures are not reported.
   virtual void OpenDocument(const std::filesystem::path& path) = 0;
+  // Called before photo `index` (from 0) of the `count` picked is read, so that a host can
+  // show how far the run has come. Nothing by default.
+  virtual void PhotoStarted(std::size_t /*index*/, std::size_t /*count*/) {}
 };
 
 }  // namespace velquist

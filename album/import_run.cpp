@@ -80,6 +80,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
   std::size_t count = 0;
   std::filesystem::path albumPath;
   for (std::size_t i = 0; i < picked.size(); ++i) {
+    host.PhotoStarted(i, picked.size());
     const std::filesystem::path& photoPath = picked[i];
     // The last component by this system's own rules: on Linux a colon or a backslash is an
     // ordinary character of a name.

@@ -3,6 +3,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFont>
 #include <QIcon>
@@ -11,6 +17,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -20,12 +28,18 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextOption>
+#include <QTimer>
 #include <QWindow>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "album/dialog_filter.h"
 #include "album/import_run.h"
 #include "app/build_settings.h"
+#include "app/cli/absolute_paths.h"
+#include "app/cli/given_photos.h"
 #include "app/data_files.h"
 #include "platform/desktop.h"
 #include "platform/error_box.h"
@@ -71,7 +85,135 @@ QString AnyCasePattern(std::string_view pattern) {
   return result;
 }
 
+// The lines go at the very end, each followed by its line break; the insertion point ends
+// behind them, which keeps the newest line in view.
+void AppendLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  QString text;
+  for (const std::string& line : lines) {
+    text += ToQString(line);
+    text += u'\n';
+  }
+  QTextCursor cursor(memo->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(text);
+  memo->setTextCursor(cursor);
+  memo->ensureCursorVisible();
+}
+
+// The local files and folders of a drag, or none when anything in it is not one.
+std::vector<std::filesystem::path> DraggedPaths(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  std::vector<std::filesystem::path> paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) return {};
+    paths.push_back(QStringToPath(url.toLocalFile()));
+  }
+  return paths;
+}
+
 }  // namespace
+
+// The run's host on the run's own thread. The log's lines are gathered and handed to the
+// window in batches, one pending hand-over at a time, so a fast run cannot flood the event
+// loop; whatever waits for an answer (the dialog, a message, the opener) goes to the window
+// and back, after the lines before it.
+class TForm1::RunHost final : public ImportHost {
+ public:
+  RunHost(TForm1& window, std::optional<std::vector<std::filesystem::path>> given)
+      : window_(window), given_(std::move(given)) {}
+
+  void ClearLog() override {
+    OnWindow([this] { window_.ClearLog(); });
+  }
+
+  void AppendLog(const std::string& line) override {
+    bool post = false;
+    {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+      post = !std::exchange(handOverPosted_, true);
+    }
+    if (post) PostHandOver();
+  }
+
+  void PhotoStarted(std::size_t index, std::size_t count) override {
+    bool post = false;
+    {
+      const std::lock_guard lock(mutex_);
+      progress_ = {index, count};
+      post = !std::exchange(handOverPosted_, true);
+    }
+    if (post) PostHandOver();
+  }
+
+  bool PickFiles(const OpenDialogSettings& settings,
+                 std::vector<std::filesystem::path>& picked) override {
+    // Given photos ask nobody; their folders are listed here, off the window's thread.
+    if (given_) {
+      picked = PickedFromGiven(*given_, settings);
+      return true;
+    }
+    bool accepted = false;
+    OnWindow([&] { accepted = window_.PickFiles(settings, picked); });
+    return accepted;
+  }
+
+  void ShowMessage(const std::string& text) override {
+    OnWindow([&] { window_.ShowMessage(text); });
+  }
+
+  void OpenDocument(const std::filesystem::path& path) override {
+    OnWindow([&] { window_.OpenDocument(path); });
+  }
+
+  // On the window's thread: shows what has gathered.
+  void HandOver() {
+    std::vector<std::string> lines;
+    std::optional<std::pair<std::size_t, std::size_t>> progress;
+    {
+      const std::lock_guard lock(mutex_);
+      lines.swap(lines_);
+      progress.swap(progress_);
+      handOverPosted_ = false;
+    }
+    AppendLines(window_.Memo1, lines);
+    if (progress) window_.PhotoStarted(progress->first, progress->second);
+  }
+
+ private:
+  // Outside mutex_: the run's thread may lose the processor in the middle of posting, and the
+  // window's thread must not wait for it meanwhile.
+  void PostHandOver() {
+    QMetaObject::invokeMethod(
+        &window_, [this] { HandOver(); }, Qt::QueuedConnection);
+  }
+
+  // Runs `action` on the window's thread and waits for it; what it throws is thrown here.
+  template <class Action>
+  void OnWindow(Action&& action) {
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        &window_,
+        [&] {
+          HandOver();
+          try {
+            action();
+          } catch (...) {
+            error = std::current_exception();
+          }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error) std::rethrow_exception(error);
+  }
+
+  TForm1& window_;
+  const std::optional<std::vector<std::filesystem::path>> given_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  std::optional<std::pair<std::size_t, std::size_t>> progress_;
+  bool handOverPosted_ = false;
+};
 
 QStringList DialogNameFilters(std::string_view filter) {
   QStringList nameFilters;
@@ -95,6 +237,7 @@ TForm1::TForm1(std::filesystem::path programFolder, WindowServices services, QWi
   CreateMenu();
   CreateStatusBar();
   CreateOpenDialog();
+  setAcceptDrops(true);
   if (!services_.pickFiles) {
     services_.pickFiles = [this](const OpenDialogSettings& settings,
                                  std::vector<std::filesystem::path>& picked) {
@@ -161,6 +304,11 @@ void TForm1::CreatePanel() {
   Button1->setAutoDefault(false);
   Button1->setDefault(false);
   connect(Button1, &QPushButton::clicked, this, GuardedSlot(this, &TForm1::Button1Click));
+
+  ProgressLabel = new QLabel(Panel1);
+  ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
+  ProgressLabel->setGeometry(216, 24, 360, 41);
+  ProgressLabel->hide();
 
   setTabOrder(Memo1, Button1);
 }
@@ -276,18 +424,136 @@ void TForm1::OnlineHelp1Click() {
   services_.open(QUrl(ToQString(std::string(ProductWebAddress) + SupportPage)));
 }
 
-void TForm1::ImportRun() { velquist::ImportRun(*this, TemplatePath); }
+void TForm1::ShowAndImport(const Options& options) {
+  openPages_ = options.open;
+  std::vector<std::filesystem::path> paths;
+  if (!options.photos.empty()) {
+    // As velquist-cli takes them: relative to the folder velquist was started in.
+    AbsolutePaths absolute;
+    if (options.templatePath) templateOverride_ = absolute(options.templatePath->string());
+    for (const std::string& photo : options.photos) paths.push_back(absolute(photo));
+  }
+  show();
+  if (!paths.empty()) ScheduleRun(std::move(paths));
+}
+
+void TForm1::ImportRun() { Run(std::nullopt); }
+
+void TForm1::ImportGiven(std::vector<std::filesystem::path> paths) { Run(std::move(paths)); }
+
+void TForm1::ScheduleRun(std::vector<std::filesystem::path> paths) {
+  runScheduled_ = true;
+  SetRunControlsEnabled(false);
+  QTimer::singleShot(0, this, [this, paths = std::move(paths)]() mutable {
+    runScheduled_ = false;
+    RunGuarded([&] { Run(std::move(paths)); });
+  });
+}
+
+void TForm1::Run(std::optional<std::vector<std::filesystem::path>> given) {
+  if (running_) return;
+  running_ = true;
+  SetRunControlsEnabled(false);
+  RunHost host(*this, std::move(given));
+  const std::filesystem::path templatePath = templateOverride_.value_or(TemplatePath);
+  std::exception_ptr error;
+  bool finished = false;
+  QEventLoop loop;
+  std::thread worker([&] {
+    try {
+      velquist::ImportRun(host, templatePath);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Queued behind the run's last lines.
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+          finished = true;
+          loop.quit();
+        },
+        Qt::QueuedConnection);
+  });
+  // Exit (or anything else quitting the application) ends every running loop at once; this
+  // one still waits for the run, and the application ends after it.
+  while (!finished) loop.exec();
+  worker.join();
+  host.HandOver();
+  running_ = false;
+  ProgressLabel->hide();
+  ProgressLabel->clear();
+  SetRunControlsEnabled(true);
+  emit RunFinished();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void TForm1::SetRunControlsEnabled(bool enabled) {
+  Button1->setEnabled(enabled);
+  AddPhotos1->setEnabled(enabled);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The run still writes to this window; it closes when the run ends.
+  if (running_) {
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (RunInProgress() || DraggedPaths(event->mimeData()).empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  ShowDropTarget(true);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (RunInProgress()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TForm1::dragLeaveEvent(QDragLeaveEvent* event) {
+  ShowDropTarget(false);
+  QMainWindow::dragLeaveEvent(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  ShowDropTarget(false);
+  std::vector<std::filesystem::path> paths = DraggedPaths(event->mimeData());
+  if (RunInProgress() || paths.empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  ScheduleRun(std::move(paths));
+}
+
+void TForm1::ShowDropTarget(bool shown) {
+  // The log lights up while photos are held over the window.
+  QPalette colours = Memo1->palette();
+  colours.setColor(QPalette::Base, shown ? colours.color(QPalette::Highlight).lighter(170)
+                                         : colours.color(QPalette::ToolTipBase));
+  Memo1->setPalette(colours);
+}
 
 void TForm1::ClearLog() { Memo1->clear(); }
 
-void TForm1::AppendLog(const std::string& line) {
-  // The line goes at the very end, followed by its line break; the insertion point ends
-  // behind it, which keeps the newest line in view.
-  QTextCursor cursor(Memo1->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(ToQString(line) + u'\n');
-  Memo1->setTextCursor(cursor);
-  Memo1->ensureCursorVisible();
+void TForm1::AppendLog(const std::string& line) { AppendLines(Memo1, {line}); }
+
+void TForm1::PhotoStarted(std::size_t index, std::size_t count) {
+  ProgressLabel->setText(QStringLiteral("photo %1 of %2").arg(index + 1).arg(count));
+  ProgressLabel->show();
 }
 
 bool TForm1::PickFiles(const OpenDialogSettings& settings,
@@ -297,7 +563,9 @@ bool TForm1::PickFiles(const OpenDialogSettings& settings,
 
 void TForm1::ShowMessage(const std::string& text) { services_.showMessage(ToQString(text)); }
 
-void TForm1::OpenDocument(const std::filesystem::path& path) { services_.open(DocumentUrl(path)); }
+void TForm1::OpenDocument(const std::filesystem::path& path) {
+  if (openPages_) services_.open(DocumentUrl(path));
+}
 
 bool TForm1::RunOpenDialog(const OpenDialogSettings& settings,
                            std::vector<std::filesystem::path>& picked) {

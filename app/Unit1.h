@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,8 +20,14 @@
 #include <vector>
 
 #include "album/import_host.h"
+#include "app/cli/arguments.h"
 
 class QAction;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -80,8 +87,18 @@ class TForm1 : public QMainWindow, public ImportHost {
   void Homepage1Click();
   void OnlineHelp1Click();
 
-  // One Add Photos run over this window.
+  // Shows the window; with photos in `options` (velquist's command line, as velquist-cli
+  // takes it), runs the import on them once the event loop runs, as if picked in the dialog.
+  void ShowAndImport(const Options& options);
+
+  // One Add Photos run over this window. The run itself goes on beside the event loop, so
+  // that the log grows and the window repaints while it reads; the call returns when it ends.
+  // Add Photos, its menu item and drops are off meanwhile.
   void ImportRun();
+  // The same run on `paths` (absolute files and folders) instead of the dialog's picks.
+  void ImportGiven(std::vector<std::filesystem::path> paths);
+  // Whether a run is going or about to start.
+  bool RunInProgress() const { return running_ || runScheduled_; }
 
   // The log and the dialogs, as the import run sees the window.
   void ClearLog() override;
@@ -90,6 +107,7 @@ class TForm1 : public QMainWindow, public ImportHost {
                  std::vector<std::filesystem::path>& picked) override;
   void ShowMessage(const std::string& text) override;
   void OpenDocument(const std::filesystem::path& path) override;
+  void PhotoStarted(std::size_t index, std::size_t count) override;
 
   // The components; each carries its member name as its object name.
   QWidget* Panel1 = nullptr;
@@ -97,6 +115,8 @@ class TForm1 : public QMainWindow, public ImportHost {
   QPushButton* Button1 = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusBarPanel = nullptr;
+  // "photo 312 of 1000" beside the button while a run goes on.
+  QLabel* ProgressLabel = nullptr;
   QMenuBar* MainMenu1 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
   QMenu* File1 = nullptr;
@@ -115,11 +135,29 @@ class TForm1 : public QMainWindow, public ImportHost {
   // ini/t.txt beside the executable, set by FormShow.
   std::filesystem::path VersionFilePath;
 
+ signals:
+  // A run ended, whichever way.
+  void RunFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  class RunHost;
+
+  void Run(std::optional<std::vector<std::filesystem::path>> given);
+  // Starts a run on `paths` once the event loop is back: a drop's source waits for the drop
+  // to end, and the command line's run wants the window up first.
+  void ScheduleRun(std::vector<std::filesystem::path> paths);
+  void SetRunControlsEnabled(bool enabled);
+  void ShowDropTarget(bool shown);
+
   void CreateForm();
   void CreatePanel();
   void CreateMenu();
@@ -135,6 +173,12 @@ class TForm1 : public QMainWindow, public ImportHost {
   // The borders the window was last centred with, while the window system may still be
   // framing it; empty once the window stands where it belongs.
   std::optional<QMargins> centredWithFrame_;
+  bool running_ = false;
+  bool runScheduled_ = false;
+  bool closeAfterRun_ = false;
+  // From the command line: whether written pages are opened, and the template to fill.
+  bool openPages_ = true;
+  std::optional<std::filesystem::path> templateOverride_;
 };
 
 }  // namespace velquist

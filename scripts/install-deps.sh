@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ pkgconf libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libgl-dev xdg-utils)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(clang clang-format libclang-rt-14-dev chromium xvfb xauth fonts-dejavu-core valgrind)
+  packages+=(clang clang-format libclang-rt-14-dev chromium xvfb xauth fonts-dejavu-core valgrind
+             desktop-file-utils appstream lintian man-db dpkg-dev)
 fi
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

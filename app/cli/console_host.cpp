@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/cli/absolute_paths.h"
-#include "app/cli/folder_photos.h"
-#include "app/cli/name_patterns.h"
+#include "app/cli/given_photos.h"
 #include "platform/open_document.h"
 
 namespace velquist {
@@ -26,12 +24,7 @@ void ConsoleHost::AppendLog(const std::string& line) {
 
 bool ConsoleHost::PickFiles(const OpenDialogSettings& settings,
                             std::vector<std::filesystem::path>& picked) {
-  const std::vector<std::string> patterns = SelectedPatterns(settings);
-  AbsolutePaths absolute;
-  std::vector<std::filesystem::path> paths;
-  paths.reserve(photos_.size());
-  for (const std::string& photo : photos_) paths.push_back(absolute(photo));
-  for (std::filesystem::path& path : ExpandFolders(std::move(paths), patterns)) {
+  for (std::filesystem::path& path : GivenPhotoPaths(photos_, settings)) {
     picked.push_back(std::move(path));
   }
   return true;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Redraws the program's icon with ImageMagick: a landscape photo with a map pin.
-# Writes velquist-256.png (desktop entry), velquist-32.png (window) and velquist.ico (Windows).
+# Writes velquist-256.png and the smaller hicolor sizes (desktop entry and package),
+# velquist-32.png (also the window's) and velquist.ico (Windows).
 set -euo pipefail
 cd "$(dirname "$0")"
 convert -size 256x256 xc:none \
@@ -13,5 +14,7 @@ convert -size 256x256 xc:none \
   -draw 'path "M 176,124 C 150,90 140,78 140,58 A 36,36 0 1 1 212,58 C 212,78 202,90 176,124 Z"' \
   -fill '#ffffff' -draw 'circle 176,58 176,44' \
   -strip velquist-256.png
-convert velquist-256.png -resize 32x32 -strip velquist-32.png
+for size in 32 48 64 128; do
+  convert velquist-256.png -resize ${size}x${size} -strip velquist-${size}.png
+done
 convert velquist-256.png -define icon:auto-resize=256,48,32,16 velquist.ico

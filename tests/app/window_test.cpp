@@ -6,11 +6,14 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,14 +30,17 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/cli/arguments.h"
 #include "platform/error_box.h"
 #include "platform/gui_application.h"
 #include "platform/gui_text.h"
@@ -134,6 +140,11 @@ class WindowTest : public QObject {
   void boxesShowTheirTextAsPlainText();
   void openDialogAsksWithTheTitleAndFilterAndReturnsThePicks();
   void dialogFilterListsPhotosInAnyLetterCase();
+  void commandLinePhotosAndFoldersAreImportedWithoutTheDialog();
+  void droppedPhotosOrAFolderRunTheImport_data();
+  void droppedPhotosOrAFolderRunTheImport();
+  void dragsOfAnythingButLocalFilesAreRefused();
+  void duringARunDropsAndAddPhotosAreRefusedAndProgressIsShown();
 
  private:
   // A window over `folder_` whose services record what the window asks of the person.
@@ -148,6 +159,8 @@ class WindowTest : public QObject {
   std::deque<std::optional<std::vector<fs::path>>> picks_;
   QStringList messages_;
   QList<QUrl> opened_;
+  // Called by the dialog and the opener services, that is, in the middle of a run.
+  std::function<void()> whileRunning_;
 };
 
 void WindowTest::init() {
@@ -157,6 +170,7 @@ void WindowTest::init() {
   picks_.clear();
   messages_.clear();
   opened_.clear();
+  whileRunning_ = nullptr;
   TemplatePath.clear();
   VersionLabel.clear();
   SetErrorBoxSeam([this](const QString& message) {
@@ -175,6 +189,7 @@ void WindowTest::cleanup() {
 std::unique_ptr<TForm1> WindowTest::MakeWindow() {
   WindowServices services;
   services.pickFiles = [this](const OpenDialogSettings&, std::vector<fs::path>& picked) {
+    if (whileRunning_) whileRunning_();
     if (picks_.empty()) throw std::logic_error("the test picked nothing");
     const std::optional<std::vector<fs::path>> pick = picks_.front();
     picks_.pop_front();
@@ -183,7 +198,10 @@ std::unique_ptr<TForm1> WindowTest::MakeWindow() {
     return true;
   };
   services.showMessage = [this](const QString& text) { messages_.append(text); };
-  services.open = [this](const QUrl& url) { opened_.append(url); };
+  services.open = [this](const QUrl& url) {
+    if (whileRunning_) whileRunning_();
+    opened_.append(url);
+  };
   auto window = std::make_unique<TForm1>(folder_->path(), std::move(services));
   current_ = window.get();
   return window;
@@ -809,6 +827,183 @@ void WindowTest::dialogFilterListsPhotosInAnyLetterCase() {
   for (const char* name : {"a.png", "jpg", "a.jpg.txt", "a.tifff"}) {
     QVERIFY2(!listed(QString::fromLatin1(name)), name);
   }
+}
+
+namespace {
+
+// Three sample photos in `folder`, with a file the dialog's filter would not show.
+void MakeTrip(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const char* name : {"eiffel.jpg", "rome.jpg", "no-gps.jpg"}) {
+    fs::copy_file(SamplePhoto(name), folder / name);
+  }
+  WriteFile(folder / "notes.txt", "not a photo");
+}
+
+QList<QUrl> FileUrls(const std::vector<fs::path>& paths) {
+  QList<QUrl> urls;
+  for (const fs::path& path : paths) urls.append(QUrl::fromLocalFile(PathToQString(path)));
+  return urls;
+}
+
+// Drags `urls` over the window and drops them; whether the window took the drag and the drop.
+std::pair<bool, bool> DragAndDrop(TForm1& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint inside(window.width() / 2, window.height() / 2);
+  QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  return {enter.isAccepted(), drop.isAccepted()};
+}
+
+// The "file_N: name" lines of the log.
+QStringList FileLines(const QPlainTextEdit* memo) {
+  return LogLines(memo).filter(QRegularExpression(QStringLiteral("^file_\\d+: ")));
+}
+
+}  // namespace
+
+void WindowTest::commandLinePhotosAndFoldersAreImportedWithoutTheDialog() {
+  const fs::path trip = folder_->path() / "trip";
+  MakeTrip(trip);
+  const fs::path extra = folder_->path() / "extra";
+  fs::create_directories(extra);
+  fs::copy_file(SamplePhoto("rome.jpg"), extra / "later.JPG");
+  const std::string single = (extra / "later.JPG").string();
+  const std::string notes = (trip / "notes.txt").string();
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  QSignalSpy finished(window.get(), &TForm1::RunFinished);
+
+  // A photo first (it fixes the page's folder), then a folder, then a file the filter would
+  // hide, which is read as a picked file would be.
+  window->ShowAndImport(ParseArguments({single, trip.string(), notes}));
+  QVERIFY(window->isVisible());
+  QVERIFY(finished.wait(20000));
+
+  QVERIFY(errors_.isEmpty());
+  QVERIFY(messages_.isEmpty());
+  QCOMPARE(LogLines(window->Memo1).mid(0, 3), kHeader);
+  QCOMPARE(FileLines(window->Memo1),
+           (QStringList{QStringLiteral("file_1: later.JPG"), QStringLiteral("file_2: eiffel.jpg"),
+                        QStringLiteral("file_3: no-gps.jpg"), QStringLiteral("file_4: rome.jpg"),
+                        QStringLiteral("file_5: notes.txt")}));
+  QVERIFY(LogLines(window->Memo1).contains(QStringLiteral("Total added 3 photos in this album.")));
+  const fs::path page = extra / "my_album.html";
+  QVERIFY(fs::exists(page));
+  QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(PathToQString(page))});
+  QVERIFY(window->Button1->isEnabled());
+
+  // --no-open writes the page and opens nothing.
+  const std::unique_ptr<TForm1> quiet = MakeWindow();
+  QSignalSpy quietFinished(quiet.get(), &TForm1::RunFinished);
+  fs::remove(page);
+  quiet->ShowAndImport(ParseArguments({"--no-open", single}));
+  QVERIFY(quietFinished.wait(20000));
+  QVERIFY(fs::exists(page));
+  QCOMPARE(opened_.size(), 1);
+}
+
+void WindowTest::droppedPhotosOrAFolderRunTheImport_data() {
+  QTest::addColumn<bool>("folder");
+  QTest::newRow("photos") << false;
+  QTest::newRow("a folder") << true;
+}
+
+void WindowTest::droppedPhotosOrAFolderRunTheImport() {
+  QFETCH(bool, folder);
+  const fs::path trip = folder_->path() / "trip";
+  MakeTrip(trip);
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  QSignalSpy finished(window.get(), &TForm1::RunFinished);
+
+  const QList<QUrl> urls =
+      folder ? FileUrls({trip}) : FileUrls({trip / "rome.jpg", trip / "eiffel.jpg"});
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  // The log shows that the window takes the drop, and goes back once it is dropped.
+  const QColor idle = window->Memo1->palette().color(QPalette::ToolTipBase);
+  QVERIFY(window->Memo1->palette().color(QPalette::Base) != idle);
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &drop);
+  QVERIFY(drop.isAccepted());
+  QCOMPARE(window->Memo1->palette().color(QPalette::Base), idle);
+  QVERIFY(finished.wait(20000));
+
+  QVERIFY(errors_.isEmpty());
+  const QStringList expected =
+      folder
+          ? QStringList{QStringLiteral("file_1: eiffel.jpg"), QStringLiteral("file_2: no-gps.jpg"),
+                        QStringLiteral("file_3: rome.jpg")}
+          : QStringList{QStringLiteral("file_1: rome.jpg"), QStringLiteral("file_2: eiffel.jpg")};
+  QCOMPARE(FileLines(window->Memo1), expected);
+  const fs::path page = trip / "my_album.html";
+  QVERIFY(ReadFile(page).find(R"(names="rome.jpg","eiffel.jpg")") != std::string::npos);
+  QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(PathToQString(page))});
+}
+
+void WindowTest::dragsOfAnythingButLocalFilesAreRefused() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  const QList<QList<QUrl>> refused = {
+      {},
+      {QUrl(QStringLiteral("https://example.org/a.jpg"))},
+      {QUrl::fromLocalFile(PathToQString(SamplePhoto("rome.jpg"))),
+       QUrl(QStringLiteral("https://example.org/a.jpg"))},
+  };
+  for (const QList<QUrl>& urls : refused) {
+    QCOMPARE(DragAndDrop(*window, urls), std::make_pair(false, false));
+  }
+  QTest::qWait(50);
+  QCOMPARE(window->Memo1->toPlainText(), QStringLiteral("[log window]\n"));
+}
+
+void WindowTest::duringARunDropsAndAddPhotosAreRefusedAndProgressIsShown() {
+  const fs::path trip = folder_->path() / "trip";
+  MakeTrip(trip);
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+
+  QStringList seen;
+  whileRunning_ = [&] {
+    seen.append(QStringLiteral("running=%1 button=%2 menu=%3")
+                    .arg(window->RunInProgress())
+                    .arg(window->Button1->isEnabled())
+                    .arg(window->AddPhotos1->isEnabled()));
+    const auto [entered, dropped] = DragAndDrop(*window, FileUrls({trip}));
+    seen.append(QStringLiteral("drag=%1 drop=%2").arg(entered).arg(dropped));
+    seen.append(window->ProgressLabel->isVisible() ? window->ProgressLabel->text()
+                                                   : QStringLiteral("no progress"));
+    // The log already holds what the run has written so far.
+    seen.append(QStringLiteral("logged %1").arg(FileLines(window->Memo1).size()));
+  };
+  picks_.push_back(std::vector<fs::path>{trip / "rome.jpg", trip / "eiffel.jpg"});
+  window->AddPhotos1->trigger();
+
+  // Asked at the dialog, before any photo, and at the opening of the page, after the last.
+  QCOMPARE(seen, (QStringList{
+                     QStringLiteral("running=1 button=0 menu=0"), QStringLiteral("drag=0 drop=0"),
+                     QStringLiteral("no progress"), QStringLiteral("logged 0"),
+                     QStringLiteral("running=1 button=0 menu=0"), QStringLiteral("drag=0 drop=0"),
+                     QStringLiteral("photo 2 of 2"), QStringLiteral("logged 2")}));
+  QCOMPARE(opened_.size(), 1);
+  // The refused drops started nothing, now or later; once the run is over all is back.
+  QTest::qWait(50);
+  QCOMPARE(FileLines(window->Memo1),
+           (QStringList{QStringLiteral("file_1: rome.jpg"), QStringLiteral("file_2: eiffel.jpg")}));
+  QVERIFY(!window->RunInProgress());
+  QVERIFY(window->Button1->isEnabled());
+  QVERIFY(window->AddPhotos1->isEnabled());
+  QVERIFY(window->ProgressLabel->isHidden());
+  whileRunning_ = nullptr;
+  QSignalSpy finished(window.get(), &TForm1::RunFinished);
+  QCOMPARE(DragAndDrop(*window, FileUrls({trip})), std::make_pair(true, true));
+  QVERIFY(finished.wait(20000));
 }
 
 }  // namespace velquist

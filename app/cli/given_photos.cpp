@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "app/cli/given_photos.h"
+
+#include <utility>
+
+#include "app/cli/absolute_paths.h"
+#include "app/cli/folder_photos.h"
+#include "app/cli/name_patterns.h"
+
+namespace velquist {
+
+std::vector<std::filesystem::path> PickedFromGiven(std::vector<std::filesystem::path> paths,
+                                                   const OpenDialogSettings& settings) {
+  return ExpandFolders(std::move(paths), SelectedPatterns(settings));
+}
+
+std::vector<std::filesystem::path> GivenPhotoPaths(const std::vector<std::string>& given,
+                                                   const OpenDialogSettings& settings) {
+  AbsolutePaths absolute;
+  std::vector<std::filesystem::path> paths;
+  paths.reserve(given.size());
+  for (const std::string& photo : given) paths.push_back(absolute(photo));
+  return PickedFromGiven(std::move(paths), settings);
+}
+
+}  // namespace velquist
