@@ -45,6 +45,9 @@
 #include "platform/gui_application.h"
 #include "platform/gui_text.h"
 #include "platform/paths.h"
+#include "platform/temporary_folder.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_dirs.h"
 
 namespace velquist {
 namespace {
@@ -53,22 +56,14 @@ namespace fs = std::filesystem;
 
 const QString kWebAddress = QStringLiteral("https://" VELQUIST_TEST_WEB_HOST "/velq/");
 
-fs::path SourceDir() {
-  const char* fromTest = std::getenv("VELQUIST_SOURCE_DIR");
-  return fs::path(fromTest != nullptr ? fromTest : VELQUIST_TEST_SOURCE_DIR);
-}
+using velquist::testing::SourceDir;
 fs::path SamplePhoto(const char* name) { return SourceDir() / "tests/cli/photos" / name; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ReadFile(const fs::path& path) { return velquist::testing::ReadFileBytes(path); }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  velquist::testing::WriteFileBytes(path, bytes);
 }
 
 QStringList LogLines(const QPlainTextEdit* memo) { return memo->toPlainText().split(u'\n'); }
@@ -80,9 +75,7 @@ const QStringList kHeader = {QStringLiteral("Beginning to parse exif information
 class ProgramFolder {
  public:
   ProgramFolder() {
-    std::string pattern = (fs::temp_directory_path() / "velquist-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = CreateTemporaryFolder("velquist-window-");
     WriteFile(path_ / "ini/t.txt", "1.0.0.7\r\n");
     WriteFile(path_ / "templates/template.html", ReadFile(SourceDir() / "tests/cli/template.html"));
     WriteFile(path_ / "readme.txt", "Velquist\n");
