@@ -10,7 +10,7 @@ import vm from 'node:vm';
 
 const scripts = join(dirname(fileURLToPath(import.meta.url)), '../../data/templates/scripts');
 const context = vm.createContext({ window: {} });
-for (const name of ['texts.js', 'photos.js', 'map.js']) {
+for (const name of ['texts.js', 'dom.js', 'photos.js', 'map.js']) {
   vm.runInContext(readFileSync(join(scripts, name), 'utf8'), context, { filename: name });
 }
 const { texts, photos, map } = context.AlbumParts;

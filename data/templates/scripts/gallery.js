@@ -3,12 +3,7 @@
 (function (parts) {
   'use strict';
 
-  function element(tag, className, text) {
-    var node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
+  var element = parts.dom.element;
 
   function create(album, hooks) {
     var texts = parts.texts;

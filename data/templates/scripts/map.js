@@ -9,12 +9,7 @@
   var reduceMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
   var canHover = window.matchMedia && window.matchMedia('(hover: hover)').matches;
 
-  function element(tag, className, text) {
-    var node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
-  }
+  var element = parts.dom.element;
 
   // The world outline's rings with their longitudes made continuous, so that a shape across
   // the date line (Chukotka, Fiji) is drawn as itself and not as a band round the globe; the
