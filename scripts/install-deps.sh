@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ pkgconf libgtest-dev libgmock-dev libbenchmark-d
           qt6-base-dev libgl-dev xdg-utils)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang clang-format libclang-rt-14-dev chromium xvfb xauth fonts-dejavu-core valgrind)
+  # The Windows build (mingw-w64, the -posix thread variant) and wine to run its tests.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 fi
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build, the same tests once
-# more under AddressSanitizer + UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+# more under AddressSanitizer + UndefinedBehaviorSanitizer, a short run of each fuzzer, and the
+# Windows build (mingw-w64) with its tests run under wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,3 +22,11 @@ ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
 
 echo "== fuzzers (short bounded runs)"
 scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
+
+echo "== build and test (Windows: mingw-w64 cross build, tests under wine)"
+windows_start=$SECONDS
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs"
+windows_built=$SECONDS
+ctest --preset windows -j"$jobs"
+echo "Windows pass: build $((windows_built - windows_start)) s, tests $((SECONDS - windows_built)) s"
