@@ -7,9 +7,11 @@
 
 #include "album/album_page.h"
 #include "album/coordinates.h"
+#include "album/photo_file.h"
 #include "album/photo_reader.h"
 #include "album/photo_table.h"
 #include "platform/paths.h"
+#include "platform/read_ahead.h"
 
 namespace velquist {
 namespace {
@@ -49,7 +51,8 @@ bool HasPosition(const PhotoTexts& texts) {
 
 }  // namespace
 
-ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath) {
+ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath,
+                        const ReadAheadSettings& readAhead) {
   const OpenDialogSettings settings{DialogTitle, DialogFilter, DialogFilterIndex};
   host.ClearLog();
   std::vector<std::filesystem::path> picked;
@@ -65,6 +68,14 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     return ImportOutcome::TooManyFiles;
   }
 
+  // Opening a photo and reading its head and tail is what waits on the device; the parse and
+  // everything after it stay here, in the picked order.
+  ReadAhead<OpenedPhoto> opened(picked.size(), readAhead.depth, readAhead.threads,
+                                [&](std::size_t index) {
+                                  if (readAhead.beforeOpen) readAhead.beforeOpen(index);
+                                  return OpenPhoto(picked[index]);
+                                });
+
   std::size_t count = 0;
   std::filesystem::path albumPath;
   for (std::size_t i = 0; i < picked.size(); ++i) {
@@ -79,7 +90,8 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;
 
     PhotoTexts texts;
-    const int code = PhotoReader(photoPath, texts);
+    OpenedPhoto photo = opened.Take(i);
+    const int code = ReadOpenedPhoto(photo, texts);
     LogReaderOutcome(host, code, texts);
     if (code == PhotoReadOk) {
       if (HasPosition(texts)) {

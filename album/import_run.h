@@ -2,7 +2,9 @@
 #ifndef VELQUIST_ALBUM_IMPORT_RUN_H
 #define VELQUIST_ALBUM_IMPORT_RUN_H
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 
 #include "album/import_host.h"
 
@@ -14,7 +16,19 @@ enum class ImportOutcome { Cancelled, TooManyFiles, NoPhotoAccepted, PageWritten
 // position in PhotoTable, orders and spreads them, and writes the album page from the
 // template. Errors of the template or the page (FileError) and of number texts
 // (ConvertError) are not caught here.
-ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath);
+// How far the run reads ahead of the photo it logs. On a card reader or a network share every
+// request waits for the device; with reads in flight those waits overlap instead of adding
+// up. What the run reports does not depend on it.
+struct ReadAheadSettings {
+  std::size_t depth = 16;    // photos opened ahead of the one being logged; 0 reads none ahead
+  std::size_t threads = 16;  // reader threads
+  // Called on a reader thread before photo `index` is opened: a seam for tests, which make
+  // the reads finish in a scrambled order with it.
+  std::function<void(std::size_t index)> beforeOpen;
+};
+
+ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath,
+                        const ReadAheadSettings& readAhead = {});
 
 }  // namespace velquist
 

@@ -11,6 +11,7 @@
 
 #include "album/photo_reader.h"
 #include "exif/exif.h"
+#include "platform/read_only_file.h"
 
 namespace velquist {
 
@@ -29,6 +30,11 @@ class PhotoFile final : public ByteSource {
   // byte by byte, forwards or backwards, costs one read per window, and a large EXIF block
   // costs one more read.
   static constexpr std::uint64_t WindowBytes = 64 * 1024;
+  // The most memory that the bytes of one photo may take, head, tail and window together.
+  // No real photo holds a value anywhere near it; a crafted one can declare a value of up to
+  // 4 GiB, and a range that would take the photo past this bound fails as a read failure
+  // rather than make the reader allocate and read gigabytes.
+  static constexpr std::uint64_t MemoryLimit = 64 * 1024 * 1024;
 
   PhotoFile() = default;
   PhotoFile(const PhotoFile&) = delete;
@@ -44,9 +50,12 @@ class PhotoFile final : public ByteSource {
 
   std::uint64_t Size() const override { return size_; }
   const std::uint8_t* Bytes(std::uint64_t offset, std::uint64_t length) override;
+  // The values the parse read did not fit in memory: reported like a failed read.
+  void OutOfMemory() override { readFailed_ = true; }
 
   // True once a range could not be read in full: the file shrank, a read failed, or memory
-  // for the range could not be had. The parse result then says nothing about the photo.
+  // for the range could not be had or would pass MemoryLimit. The parse result then says
+  // nothing about the photo.
   bool ReadFailed() const { return readFailed_; }
 
   // Bytes read from the file so far: what the parse cost in input.
@@ -60,7 +69,7 @@ class PhotoFile final : public ByteSource {
   // Reads the head on up to at least `end` (at most its capacity); false when that fails.
   bool GrowHead(std::uint64_t end);
 
-  int fd_ = -1;
+  ReadOnlyFile file_;
   std::uint64_t size_ = 0;
   std::unique_ptr<std::uint8_t[]> head_;
   std::uint64_t headCapacity_ = 0;
@@ -75,6 +84,19 @@ class PhotoFile final : public ByteSource {
   std::uint64_t bytesRead_ = 0;
   bool readFailed_ = false;
 };
+
+// A photo whose file was opened and whose head and tail were read: the part of reading that
+// waits on the device, which the import does ahead of the run on reader threads.
+struct OpenedPhoto {
+  int code = PhotoOpenFailed;  // PhotoReadOk when `file` is ready to be parsed
+  std::unique_ptr<PhotoFile> file;
+};
+
+OpenedPhoto OpenPhoto(const std::filesystem::path& path);
+
+// Finishes what OpenPhoto began: parses the photo (reading on where the parse asks) and sets
+// the texts on PhotoReadOk. The result is PhotoReader's.
+int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts);
 
 }  // namespace velquist
 

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "album/photo_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "album/photo_file.h"
 #include "exif/exif.h"
@@ -32,10 +29,7 @@ std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t length) {
 PhotoFile::~PhotoFile() { Close(); }
 
 void PhotoFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  file_.Close();
   head_.reset();
   tail_.reset();
   window_.reset();
@@ -46,20 +40,14 @@ int PhotoFile::Open(const std::filesystem::path& path) {
   Close();
   readFailed_ = false;
   bytesRead_ = 0;
-  // O_NONBLOCK keeps the open of a pipe from waiting for a writer, O_NOCTTY keeps a terminal
-  // from becoming ours; neither changes how a regular file is read.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) {
-    return PhotoOpenFailed;
-  }
   // Only a regular file has a size to read up to: a folder cannot be read at all, and a pipe
   // or a device could block or never end. All of them are "cannot be opened as a photo".
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+  std::error_code error;
+  if (file_.Open(path, error) != ReadOnlyFile::OpenResult::Opened) {
     Close();
     return PhotoOpenFailed;
   }
-  size_ = static_cast<std::uint64_t>(status.st_size);
+  size_ = file_.Size();
   if (size_ > LargestParsableSize) {
     return PhotoReadFailed;
   }
@@ -90,27 +78,19 @@ bool PhotoFile::GrowHead(std::uint64_t end) {
 }
 
 bool PhotoFile::ReadAt(std::uint64_t offset, std::uint64_t length, std::uint8_t* into) {
-  while (length > 0) {
-    const ssize_t got = ::pread(fd_, into, length, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    // An end of file before `length` bytes means the file shrank since its size was taken.
-    if (got <= 0) {
-      readFailed_ = true;
-      return false;
-    }
-    const auto count = static_cast<std::uint64_t>(got);
-    bytesRead_ += count;
-    into += count;
-    offset += count;
-    length -= count;
+  std::error_code error;
+  const std::size_t got = file_.ReadAt(offset, length, into, error);
+  bytesRead_ += got;
+  // An end of file before `length` bytes means the file shrank since its size was taken.
+  if (got < length) {
+    readFailed_ = true;
+    return false;
   }
   return true;
 }
 
 const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length) {
-  if (fd_ < 0 || offset > size_ || length > size_ - offset) {
+  if (!file_.IsOpen() || offset > size_ || length > size_ - offset) {
     return nullptr;
   }
   const std::uint64_t end = offset + length;
@@ -130,6 +110,10 @@ const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length)
   const std::uint64_t start = offset - offset % WindowBytes;
   const std::uint64_t stop = std::min(size_, std::max(start + WindowBytes, end));
   const std::uint64_t needed = stop - start;
+  if (headCapacity_ + tailLength_ + needed > MemoryLimit) {
+    readFailed_ = true;
+    return nullptr;
+  }
   windowLength_ = 0;
   if (needed > windowCapacity_) {
     window_.reset();
@@ -149,30 +133,36 @@ const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length)
   return window_.get() + (offset - start);
 }
 
-int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
+OpenedPhoto OpenPhoto(const std::filesystem::path& path) {
+  OpenedPhoto photo;
+  photo.file = std::make_unique<PhotoFile>();
+  photo.code = photo.file->Open(path);
+  // A photo that failed keeps nothing open while it waits for its turn in the log.
+  if (photo.code != PhotoReadOk) photo.file.reset();
+  return photo;
+}
+
+int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts) {
+  if (photo.code != PhotoReadOk) return photo.code;
   ExifInfo info;
-  ExifStatus status = ExifOk;
-  {
-    PhotoFile file;
-    const int opened = file.Open(path);
-    if (opened != PhotoReadOk) {
-      return opened;
-    }
-    status = ParseJpegExif(file, info);
-    // A range that could not be read ends the parse with some status; which one says
-    // nothing about the photo, so the read failure is what is reported.
-    if (file.ReadFailed()) {
-      return PhotoReadFailed;
-    }
-  }
-  if (status != ExifOk) {
-    return PhotoParseFailed;
-  }
+  const ExifStatus status = ParseJpegExif(*photo.file, info);
+  // A range that could not be read ends the parse with some status; which one says nothing
+  // about the photo, so the read failure is what is reported.
+  const bool readFailed = photo.file->ReadFailed();
+  photo.file.reset();
+  if (readFailed) return PhotoReadFailed;
+  if (status != ExifOk) return PhotoParseFailed;
   texts.latitudeText = FloatToText(info.gpsLatitude);
   texts.longitudeText = FloatToText(info.gpsLongitude);
   const std::string& taken = info.dateTimeOriginal;
   texts.captureTimeText = taken.substr(0, taken.find('\0'));
+  texts.thumbnail = std::move(info.thumbnail);
   return PhotoReadOk;
+}
+
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
+  OpenedPhoto photo = OpenPhoto(path);
+  return ReadOpenedPhoto(photo, texts);
 }
 
 }  // namespace velquist

@@ -12,6 +12,8 @@ struct PhotoTexts {
   std::string latitudeText;
   std::string longitudeText;
   std::string captureTimeText;
+  // The photo's own small JPEG thumbnail, as its EXIF block holds it; empty when it has none.
+  std::string thumbnail;
 };
 
 inline constexpr int PhotoReadOk = 1;
@@ -20,7 +22,8 @@ inline constexpr int PhotoReadFailed = -2;
 inline constexpr int PhotoParseFailed = -3;
 
 // Reads one photo file: 1 with the texts set; -1 when it cannot be opened; -2 when it cannot
-// be read whole (it shrank, or a read failed); -3 when its EXIF block does not parse. The
+// be read whole (it shrank, a read failed, or its EXIF block asks for more memory than a
+// photo may take: PhotoFile::MemoryLimit); -3 when its EXIF block does not parse. The
 // texts are written only on 1. The result is that of reading the whole file, but only the
 // bytes the parse looks at are read, so a photo's size does not matter.
 int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,8 +20,10 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextOption>
+#include <QWindow>
 #include <utility>
 
+#include "album/dialog_filter.h"
 #include "album/import_run.h"
 #include "app/build_settings.h"
 #include "app/data_files.h"
@@ -71,45 +74,37 @@ QString AnyCasePattern(std::string_view pattern) {
 }  // namespace
 
 QStringList DialogNameFilters(std::string_view filter) {
-  // Entries come in pairs, "Description|patterns", separated by bars as well.
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t bar = filter.find('|');
-    fields.push_back(filter.substr(0, bar));
-    if (bar == std::string_view::npos) break;
-    filter.remove_prefix(bar + 1);
-  }
   QStringList nameFilters;
-  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+  for (const DialogFilterEntry& entry : ParseDialogFilter(filter)) {
     QStringList patterns;
-    std::string_view list = fields[i + 1];
-    for (;;) {
-      const std::size_t semicolon = list.find(';');
-      const std::string_view pattern = list.substr(0, semicolon);
-      if (!pattern.empty()) patterns.append(AnyCasePattern(pattern));
-      if (semicolon == std::string_view::npos) break;
-      list.remove_prefix(semicolon + 1);
-    }
+    for (const std::string& pattern : entry.patterns) patterns.append(AnyCasePattern(pattern));
     // The dialog shows the description alone (HideNameFilterDetails) and matches the
     // patterns of the final parentheses.
-    nameFilters.append(ToQString(fields[i]) + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    nameFilters.append(ToQString(entry.description) + QStringLiteral(" (") + patterns.join(u' ') +
+                       u')');
   }
   return nameFilters;
 }
 
-TForm1::TForm1(std::filesystem::path programFolder, QWidget* parent)
-    : QMainWindow(parent), programFolder_(std::move(programFolder)) {
+TForm1::TForm1(std::filesystem::path programFolder, WindowServices services, QWidget* parent)
+    : QMainWindow(parent),
+      programFolder_(std::move(programFolder)),
+      services_(std::move(services)) {
   CreateForm();
   CreatePanel();
   CreateMenu();
   CreateStatusBar();
   CreateOpenDialog();
-  PickFilesSeam = [this](const OpenDialogSettings& settings,
-                         std::vector<std::filesystem::path>& picked) {
-    return RunOpenDialog(settings, picked);
-  };
-  MessageSeam = [this](const QString& text) { RunMessageBox(text); };
-  OpenSeam = &OpenWithDesktop;
+  if (!services_.pickFiles) {
+    services_.pickFiles = [this](const OpenDialogSettings& settings,
+                                 std::vector<std::filesystem::path>& picked) {
+      return RunOpenDialog(settings, picked);
+    };
+  }
+  if (!services_.showMessage) {
+    services_.showMessage = [this](const QString& text) { RunMessageBox(text); };
+  }
+  if (!services_.open) services_.open = &OpenWithDesktop;
   // The window's size follows its fixed parts: it can be neither resized nor maximised.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
@@ -230,12 +225,29 @@ void TForm1::showEvent(QShowEvent* event) {
   CentreOnScreen();
 }
 
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // Some window systems frame a window only once it is on the screen, after the show event;
+  // the frame then arrives as a move, and the window is centred once more by its whole frame.
+  if (!centredWithFrame_ || windowHandle() == nullptr) return;
+  if (windowHandle()->frameMargins() == *centredWithFrame_) return;
+  CentreOnScreen();
+}
+
 void TForm1::CentreOnScreen() {
   const QScreen* screen = this->screen();
   if (screen == nullptr) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  // The client area alone is all that geometry() knows of the window; the borders and the
+  // title bar come from the window system.
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  // Borders not known yet may still come; known ones are final. Set before the move, whose
+  // own move event comes back here.
+  if (frame.isNull()) {
+    centredWithFrame_ = frame;
+  } else {
+    centredWithFrame_.reset();
+  }
+  move(CentredFramePosition(screen->availableGeometry(), size(), frame));
 }
 
 void TForm1::FormShow() {
@@ -247,7 +259,7 @@ void TForm1::FormShow() {
     throw ListIndexError("List index out of bounds (" + std::to_string(0) + ")");
   }
   VersionLabel = versionFile.lines[0];
-  setWindowTitle(ToQString(CaptionPrefix + VersionLabel));
+  setWindowTitle(CaptionText(CaptionPrefix + VersionLabel));
 }
 
 void TForm1::Button1Click() { ImportRun(); }
@@ -256,12 +268,12 @@ void TForm1::AddPhotos1Click() { ImportRun(); }
 
 void TForm1::Exit1Click() { QCoreApplication::quit(); }
 
-void TForm1::Readme1Click() { OpenSeam(DocumentUrl(programFolder_ / ReadmeFile)); }
+void TForm1::Readme1Click() { services_.open(DocumentUrl(programFolder_ / ReadmeFile)); }
 
-void TForm1::Homepage1Click() { OpenSeam(QUrl(ToQString(HomePageAddress))); }
+void TForm1::Homepage1Click() { services_.open(QUrl(ToQString(HomePageAddress))); }
 
 void TForm1::OnlineHelp1Click() {
-  OpenSeam(QUrl(ToQString(std::string(ProductWebAddress) + SupportPage)));
+  services_.open(QUrl(ToQString(std::string(ProductWebAddress) + SupportPage)));
 }
 
 void TForm1::ImportRun() { velquist::ImportRun(*this, TemplatePath); }
@@ -280,12 +292,12 @@ void TForm1::AppendLog(const std::string& line) {
 
 bool TForm1::PickFiles(const OpenDialogSettings& settings,
                        std::vector<std::filesystem::path>& picked) {
-  return PickFilesSeam(settings, picked);
+  return services_.pickFiles(settings, picked);
 }
 
-void TForm1::ShowMessage(const std::string& text) { MessageSeam(ToQString(text)); }
+void TForm1::ShowMessage(const std::string& text) { services_.showMessage(ToQString(text)); }
 
-void TForm1::OpenDocument(const std::filesystem::path& path) { OpenSeam(DocumentUrl(path)); }
+void TForm1::OpenDocument(const std::filesystem::path& path) { services_.open(DocumentUrl(path)); }
 
 bool TForm1::RunOpenDialog(const OpenDialogSettings& settings,
                            std::vector<std::filesystem::path>& picked) {
@@ -302,7 +314,20 @@ bool TForm1::RunOpenDialog(const OpenDialogSettings& settings,
 
 void TForm1::RunMessageBox(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, ToQString(ApplicationTitle), text, QMessageBox::Ok, this);
+  // Texts name files and folders, which may hold anything that looks like markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+QString CaptionText(std::string_view text) {
+  return ToQString(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QPoint CentredFramePosition(const QRect& available, const QSize& clientSize,
+                            const QMargins& frame) {
+  QRect frameRect(QPoint(0, 0), clientSize.grownBy(frame));
+  frameRect.moveCenter(available.center());
+  return frameRect.topLeft();
 }
 
 }  // namespace velquist

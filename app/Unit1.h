@@ -4,11 +4,16 @@
 #define VELQUIST_APP_UNIT1_H
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +25,7 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMoveEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
@@ -37,13 +43,33 @@ extern std::string VersionLabel;
 // ("*.jpg" lists IMG_0001.JPG too, as the filter promises).
 QStringList DialogNameFilters(std::string_view filter);
 
+// The caption text that shows `text` as written. Qt takes a lone "[*]" in a window title as
+// its place for the "modified" mark and drops it; a doubled one stands for the three
+// characters themselves.
+QString CaptionText(std::string_view text);
+
+// Where a window's frame goes so that the frame, title bar and borders included, stands in the
+// middle of `available`. `frame` is the width of each border around the client area; the
+// result is the frame's top left corner, which is what QWidget::move places.
+QPoint CentredFramePosition(const QRect& available, const QSize& clientSize, const QMargins& frame);
+
+// Where the window meets the person and the desktop. Each service left empty is the real one:
+// the window's own open dialog, a message box over the window, the desktop's default handler.
+// Tests give their own, so that nothing waits for a click and no browser starts.
+struct WindowServices {
+  std::function<bool(const OpenDialogSettings&, std::vector<std::filesystem::path>&)> pickFiles;
+  std::function<void(const QString& text)> showMessage;
+  std::function<void(const QUrl& target)> open;
+};
+
 class TForm1 : public QMainWindow, public ImportHost {
   Q_OBJECT
 
  public:
   // `programFolder` holds the files that ship with the program (templates/, ini/,
   // readme.txt): the executable's folder. The constructor only builds the window.
-  explicit TForm1(std::filesystem::path programFolder, QWidget* parent = nullptr);
+  explicit TForm1(std::filesystem::path programFolder, WindowServices services = {},
+                  QWidget* parent = nullptr);
   ~TForm1() override;
 
   void FormShow();
@@ -64,13 +90,6 @@ class TForm1 : public QMainWindow, public ImportHost {
                  std::vector<std::filesystem::path>& picked) override;
   void ShowMessage(const std::string& text) override;
   void OpenDocument(const std::filesystem::path& path) override;
-
-  // Where the window meets the person and the desktop. The constructor sets each to the real
-  // dialog or service; tests put their own in, so that nothing waits for a click and no
-  // browser starts.
-  std::function<bool(const OpenDialogSettings&, std::vector<std::filesystem::path>&)> PickFilesSeam;
-  std::function<void(const QString& text)> MessageSeam;
-  std::function<void(const QUrl& target)> OpenSeam;
 
   // The components; each carries its member name as its object name.
   QWidget* Panel1 = nullptr;
@@ -98,6 +117,7 @@ class TForm1 : public QMainWindow, public ImportHost {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void CreateForm();
@@ -111,6 +131,10 @@ class TForm1 : public QMainWindow, public ImportHost {
   void RunMessageBox(const QString& text);
 
   std::filesystem::path programFolder_;
+  WindowServices services_;
+  // The borders the window was last centred with, while the window system may still be
+  // framing it; empty once the window stands where it belongs.
+  std::optional<QMargins> centredWithFrame_;
 };
 
 }  // namespace velquist

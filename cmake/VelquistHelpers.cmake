@@ -1,5 +1,14 @@
 # Shared compile settings for every target of the project.
-set(VELQUIST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
+if(MSVC)
+  # /W4 covers shadowing (C4456-C4459), narrowing (C4244, C4267) and signed/unsigned equality
+  # (C4389); /permissive- holds to the standard as -Wpedantic does. Off by default and turned
+  # on here: conversions that may lose data (C4242, C4254), signed/unsigned conversions (C4365)
+  # and ordering comparisons (C4388). MSVC has no counterpart of -Wold-style-cast.
+  set(VELQUIST_WARNINGS /W4 /permissive- /w14242 /w14254 /w14365 /w14388)
+else()
+  set(VELQUIST_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+                        -Wold-style-cast)
+endif()
 
 if(VELQUIST_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -15,6 +24,8 @@ endif()
 
 function(velquist_target_defaults target)
   target_compile_options(${target} PRIVATE ${VELQUIST_WARNINGS})
+  # -Werror or /WX, as the compiler spells it.
+  set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${VELQUIST_WERROR})
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 

@@ -25,6 +25,8 @@ void ShowErrorBox(const QString& message) {
   }
   QMessageBox box(QMessageBox::Critical, ToQString(ApplicationTitle), message, QMessageBox::Ok,
                   QApplication::activeWindow());
+  // Messages name files and folders, which may hold anything that looks like markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -11,8 +11,8 @@ namespace velquist {
 // The caption of every message box and error box of the program.
 inline constexpr char ApplicationTitle[] = "Velquist";
 
-// Shows `message` in a modal box captioned ApplicationTitle, with an error icon and one OK
-// button, and returns when the user closes it.
+// Shows `message`, as plain text, in a modal box captioned ApplicationTitle, with an error icon
+// and one OK button, and returns when the user closes it.
 void ShowErrorBox(const QString& message);
 
 // What ShowErrorBox does instead of showing a box, for tests; an empty function brings the

@@ -8,7 +8,8 @@
 
 namespace velquist {
 
-// The folder that holds the running executable (from /proc/self/exe).
+// The folder that holds the running executable. One implementation per system:
+// executable_folder_posix.cpp, executable_folder_windows.cpp.
 std::filesystem::path ExecutableFolder();
 
 // A path's bytes as a UTF-8 text for the log and messages, with no character lost.

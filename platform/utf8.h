@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Walking UTF-8 texts that may hold bytes of any kind (file names, EXIF texts).
+// Walking UTF-8 texts that may hold bytes of any kind (file names, EXIF texts), and the
+// UTF-16 form of their characters.
 #ifndef VELQUIST_PLATFORM_UTF8_H
 #define VELQUIST_PLATFORM_UTF8_H
 
@@ -81,6 +82,21 @@ inline void AppendUtf8(std::string& out, char32_t c) {
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
   }
+}
+
+// The UTF-16 form of a code point (at most U+10FFFF): one unit, or above U+FFFF the pair of
+// surrogates that stands for it.
+struct Utf16Units {
+  char16_t unit[2] = {};
+  std::size_t count = 0;
+};
+
+inline Utf16Units ToUtf16(char32_t c) {
+  if (c < 0x10000) return {{static_cast<char16_t>(c), 0}, 1};
+  const char32_t above = c - 0x10000;
+  return {{static_cast<char16_t>(0xD800 + (above >> 10)),
+           static_cast<char16_t>(0xDC00 + (above & 0x3FF))},
+          2};
 }
 
 }  // namespace velquist

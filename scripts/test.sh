@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs every test: a normal build, the same tests once
 # more under AddressSanitizer + UndefinedBehaviorSanitizer, a short run of each fuzzer, and the
 # Windows build (mingw-w64) with its tests run under wine.
-# Exits non-zero on any failure.
+# Every pass treats compiler warnings as errors. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -11,21 +11,21 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test (release)"
-cmake --preset release >/dev/null
+cmake --preset release -DVELQUIST_WERROR=ON >/dev/null
 cmake --build --preset release -j"$jobs"
 ctest --preset release -j"$jobs"
 
 echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake --preset asan >/dev/null
+cmake --preset asan -DVELQUIST_WERROR=ON >/dev/null
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
 
 echo "== fuzzers (short bounded runs)"
-scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
+VELQUIST_WERROR=ON scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
 
 echo "== build and test (Windows: mingw-w64 cross build, tests under wine)"
 windows_start=$SECONDS
-cmake --preset windows >/dev/null
+cmake --preset windows -DVELQUIST_WERROR=ON >/dev/null
 cmake --build --preset windows -j"$jobs"
 windows_built=$SECONDS
 ctest --preset windows -j"$jobs"

@@ -134,7 +134,7 @@ TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, row.photo());
 
-  PhotoTexts texts{"before", "before", "before"};
+  PhotoTexts texts{"before", "before", "before", "before"};
   EXPECT_EQ(PhotoReader(path, texts), row.code);
   if (row.code == PhotoReadOk) {
     EXPECT_EQ(texts.latitudeText, row.latitude);
@@ -144,6 +144,7 @@ TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
     EXPECT_EQ(texts.latitudeText, "before");
     EXPECT_EQ(texts.longitudeText, "before");
     EXPECT_EQ(texts.captureTimeText, "before");
+    EXPECT_EQ(texts.thumbnail, "before");
   }
 }
 
@@ -293,6 +294,16 @@ bool WriteSparsePhoto(const fs::path& path, const Bytes& photo, std::uint64_t si
   return ok;
 }
 
+// Parses the photo at `path` through a PhotoFile, as PhotoReader does; what the parse cost in
+// bytes read.
+std::uint64_t BytesReadByParse(const fs::path& path) {
+  PhotoFile file;
+  EXPECT_EQ(file.Open(path), PhotoReadOk);
+  ExifInfo info;
+  EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
+  return file.BytesRead();
+}
+
 TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
   TempFolder dir;
   const fs::path path = dir.path() / "huge.jpg";
@@ -305,12 +316,7 @@ TEST(PhotoReaderLargeFiles, ThreeGigabytePhotoIsReadFromItsEnds) {
   EXPECT_EQ(texts.latitudeText, "48.8566666666667");
   EXPECT_EQ(texts.longitudeText, "2.29453333333333");
   EXPECT_EQ(texts.captureTimeText, kTaken);
-
-  PhotoFile file;
-  ASSERT_EQ(file.Open(path), PhotoReadOk);
-  ExifInfo info;
-  EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
-  EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes);
+  EXPECT_LE(BytesReadByParse(path), PhotoFile::HeadBytes + PhotoFile::TailBytes);
 }
 
 TEST(PhotoReaderLargeFiles, FileBeyondThe32BitLengthCannotBeReadWhole) {
@@ -323,6 +329,41 @@ TEST(PhotoReaderLargeFiles, FileBeyondThe32BitLengthCannotBeReadWhole) {
   PhotoTexts texts;
   EXPECT_EQ(PhotoReader(path, texts), PhotoReadFailed);
   EXPECT_TRUE(texts.latitudeText.empty());
+}
+
+// A crafted photo can declare one value of up to 4 GiB anywhere in a large file; reading it
+// whole would take as much memory. Past PhotoFile::MemoryLimit the photo is a read failure;
+// below it, it reads as any other photo.
+TEST(PhotoReaderLargeFiles, ValueNeedingMoreThanTheMemoryLimitIsAReadFailure) {
+  constexpr std::uint32_t ValueOffset = 1u << 20;  // past the head: read with the window
+  const struct {
+    const char* name;
+    std::uint64_t count;
+    int code;
+  } rows[] = {
+      {"32 MiB", 32u << 20, PhotoReadOk},
+      {"just below the limit with head and tail", PhotoFile::MemoryLimit - (128u << 10),
+       PhotoReadOk},
+      {"the limit itself", PhotoFile::MemoryLimit, PhotoReadFailed},
+      {"1 GiB", 1u << 30, PhotoReadFailed},
+  };
+  TempFolder dir;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+    exif.ifd0.entries = {testing::FieldEntry(testing::kTagMake, testing::kTypeAscii,
+                                             static_cast<std::uint32_t>(row.count), ValueOffset)};
+    const fs::path path = dir.path() / "crafted.jpg";
+    if (!WriteSparsePhoto(path, Photo(exif), ValueOffset + row.count + (1u << 20))) {
+      GTEST_SKIP() << "no sparse file of " << row.count << " bytes here";
+    }
+    PhotoTexts texts;
+    ASSERT_EQ(PhotoReader(path, texts), row.code);
+    if (row.code == PhotoReadOk) {
+      EXPECT_EQ(texts.latitudeText, "48.8566666666667");
+      EXPECT_GE(BytesReadByParse(path), row.count) << "the value was read";
+    }
+  }
 }
 
 // --- The file source against the whole file in memory ----------------------------------------

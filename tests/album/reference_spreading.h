@@ -52,7 +52,7 @@ inline std::int64_t ShortTextUnits(std::string_view text) {
 inline std::string UnitsShortText(std::int64_t units) {
   std::string digits = std::to_string(std::llabs(units));
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  digits.insert(digits.size() - 5, ".");
+  digits.insert(digits.size() - 5, 1, '.');
   return (units < 0 ? "-" : "") + digits;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The main window on Qt's offscreen platform. The dialogs, the message box, the error box and
-// the desktop's opener are replaced through the window's seams, so nothing waits for a person;
-// a few tests close the real boxes from a timer to check how they look.
+// The main window on Qt's offscreen platform. The dialogs, the message box and the desktop's
+// opener are replaced through the window's services, the error box through its seam, so
+// nothing waits for a person; a few tests close the real boxes from a timer to check how they
+// look.
 #include <QtTest/qtestspontaneevent.h>
 
 #include <QAction>
@@ -105,17 +106,22 @@ class WindowTest : public QObject {
   void tabGoesFromTheLogToTheButton();
   void menuHoldsItsItemsInOrderWithoutShortcuts();
   void clientAreaIsFixedAt789x555WithoutMaximise();
+  void centredFrameLeavesEqualRoomOnEachSide_data();
+  void centredFrameLeavesEqualRoomOnEachSide();
+  void windowIsCentredByItsWholeFrame();
   void statusBarShowsTheAddressWithoutItsFinalSlash();
   void logStartsWithItsOwnLineWrapsAndFollowsTheNewestLine();
   void captionShowsTheFirstLineOfTheVersionFile_data();
   void captionShowsTheFirstLineOfTheVersionFile();
+  void captionShowsAVersionLabelWithTheModifiedMarkAsWritten_data();
+  void captionShowsAVersionLabelWithTheModifiedMarkAsWritten();
   void versionFileErrorComesFirstThenTheDesignCaption_data();
   void versionFileErrorComesFirstThenTheDesignCaption();
   void formShowRunsOnEachShowingButNotOnARestore();
   void helpCommandsOpenTheirTargets_data();
   void helpCommandsOpenTheirTargets();
   void exitEndsTheEventLoopWithStatus0();
-  void addPhotosRunsThroughTheSeams_ASecondSmallerRunLeavesNothingOfTheFirst();
+  void addPhotosRunsThroughTheServices_ASecondSmallerRunLeavesNothingOfTheFirst();
   void cancelledDialogLeavesAnEmptyLog();
   void tooManyFilesShowTheLimitMessageAfterTheHeader();
   void missingTemplateShowsTheErrorBoxAndTheProgramGoesOn();
@@ -124,11 +130,13 @@ class WindowTest : public QObject {
   void errorEscapingAnyEventGoesToTheErrorBox();
   void errorBoxHasTheTitleAnErrorIconAndOneButton();
   void messageBoxHasTheTitleAndOneButton();
+  void boxesShowTheirTextAsPlainText_data();
+  void boxesShowTheirTextAsPlainText();
   void openDialogAsksWithTheTitleAndFilterAndReturnsThePicks();
   void dialogFilterListsPhotosInAnyLetterCase();
 
  private:
-  // A window over `folder_` whose seams record what the window asks of the person.
+  // A window over `folder_` whose services record what the window asks of the person.
   std::unique_ptr<TForm1> MakeWindow();
   // Shows the window and waits until it is on the (offscreen) screen.
   void ShowWindow(TForm1& window);
@@ -165,8 +173,8 @@ void WindowTest::cleanup() {
 }
 
 std::unique_ptr<TForm1> WindowTest::MakeWindow() {
-  auto window = std::make_unique<TForm1>(folder_->path());
-  window->PickFilesSeam = [this](const OpenDialogSettings&, std::vector<fs::path>& picked) {
+  WindowServices services;
+  services.pickFiles = [this](const OpenDialogSettings&, std::vector<fs::path>& picked) {
     if (picks_.empty()) throw std::logic_error("the test picked nothing");
     const std::optional<std::vector<fs::path>> pick = picks_.front();
     picks_.pop_front();
@@ -174,8 +182,9 @@ std::unique_ptr<TForm1> WindowTest::MakeWindow() {
     picked = *pick;
     return true;
   };
-  window->MessageSeam = [this](const QString& text) { messages_.append(text); };
-  window->OpenSeam = [this](const QUrl& url) { opened_.append(url); };
+  services.showMessage = [this](const QString& text) { messages_.append(text); };
+  services.open = [this](const QUrl& url) { opened_.append(url); };
+  auto window = std::make_unique<TForm1>(folder_->path(), std::move(services));
   current_ = window.get();
   return window;
 }
@@ -270,6 +279,47 @@ void WindowTest::clientAreaIsFixedAt789x555WithoutMaximise() {
   QCOMPARE(window->width(), 789);
 }
 
+void WindowTest::centredFrameLeavesEqualRoomOnEachSide_data() {
+  QTest::addColumn<QRect>("available");
+  QTest::addColumn<QSize>("client");
+  QTest::addColumn<QMargins>("frame");
+  // A title bar makes the frame taller above the client area than below it: centring the
+  // client area alone would push the frame up by half the title bar.
+  QTest::newRow("title bar and borders")
+      << QRect(0, 0, 1920, 1040) << QSize(789, 600) << QMargins(4, 30, 4, 4);
+  QTest::newRow("second screen, thin borders")
+      << QRect(1920, 24, 1280, 984) << QSize(789, 600) << QMargins(1, 24, 1, 1);
+  QTest::newRow("no frame") << QRect(0, 0, 1024, 768) << QSize(789, 600) << QMargins();
+  QTest::newRow("odd sizes") << QRect(-1280, 0, 1279, 1023) << QSize(790, 601)
+                             << QMargins(3, 27, 2, 5);
+}
+
+void WindowTest::centredFrameLeavesEqualRoomOnEachSide() {
+  QFETCH(QRect, available);
+  QFETCH(QSize, client);
+  QFETCH(QMargins, frame);
+  const QRect placed(CentredFramePosition(available, client, frame), client.grownBy(frame));
+  const int left = placed.left() - available.left();
+  const int right = available.right() - placed.right();
+  const int top = placed.top() - available.top();
+  const int bottom = available.bottom() - placed.bottom();
+  QVERIFY2(std::abs(left - right) <= 1,
+           qPrintable(QStringLiteral("left %1, right %2").arg(left).arg(right)));
+  QVERIFY2(std::abs(top - bottom) <= 1,
+           qPrintable(QStringLiteral("top %1, bottom %2").arg(top).arg(bottom)));
+}
+
+void WindowTest::windowIsCentredByItsWholeFrame() {
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  const QRect available = window->screen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  // The offscreen platform draws a border around each window: the frame is what is centred.
+  QVERIFY(frame.contains(window->geometry()) && frame != window->geometry());
+  QVERIFY(std::abs((frame.left() - available.left()) - (available.right() - frame.right())) <= 1);
+  QVERIFY(std::abs((frame.top() - available.top()) - (available.bottom() - frame.bottom())) <= 1);
+}
+
 void WindowTest::statusBarShowsTheAddressWithoutItsFinalSlash() {
   const std::unique_ptr<TForm1> window = MakeWindow();
   ShowWindow(*window);
@@ -340,6 +390,30 @@ void WindowTest::captionShowsTheFirstLineOfTheVersionFile() {
   QCOMPARE(TemplatePath, folder_->path() / "templates/template.html");
   QCOMPARE(window->VersionFilePath, folder_->path() / "ini/t.txt");
   QCOMPARE(ToQString(window->HomePageAddress), kWebAddress);
+}
+
+void WindowTest::captionShowsAVersionLabelWithTheModifiedMarkAsWritten_data() {
+  QTest::addColumn<QByteArray>("label");
+  QTest::newRow("alone") << QByteArray("[*]");
+  QTest::newRow("inside") << QByteArray("1.0 [*] beta");
+  QTest::newRow("twice in a row") << QByteArray("[*][*]");
+  QTest::newRow("three times") << QByteArray("a[*]b[*][*]c");
+  QTest::newRow("overlapping") << QByteArray("[[*]*]");
+}
+
+void WindowTest::captionShowsAVersionLabelWithTheModifiedMarkAsWritten() {
+  QFETCH(QByteArray, label);
+  WriteFile(folder_->path() / "ini/t.txt", label.toStdString() + "\r\n");
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  // What the window system shows, after Qt has dealt with its marks.
+  QCOMPARE(window->windowHandle()->title(),
+           QStringLiteral("Velquist ") + QString::fromLatin1(label));
+  QCOMPARE(VersionLabel, label.toStdString());
+  window->setWindowModified(true);
+  QCOMPARE(window->windowHandle()->title(),
+           QStringLiteral("Velquist ") + QString::fromLatin1(label));
+  QVERIFY(errors_.isEmpty());
 }
 
 void WindowTest::versionFileErrorComesFirstThenTheDesignCaption_data() {
@@ -443,7 +517,7 @@ void WindowTest::exitEndsTheEventLoopWithStatus0() {
   QVERIFY(messages_.isEmpty());
 }
 
-void WindowTest::addPhotosRunsThroughTheSeams_ASecondSmallerRunLeavesNothingOfTheFirst() {
+void WindowTest::addPhotosRunsThroughTheServices_ASecondSmallerRunLeavesNothingOfTheFirst() {
   const fs::path photos = folder_->path() / "photos";
   fs::create_directories(photos);
   for (const char* name : {"eiffel.jpg", "rome.jpg", "no-gps.jpg"}) {
@@ -514,7 +588,11 @@ void WindowTest::tooManyFilesShowTheLimitMessageAfterTheHeader() {
   const std::unique_ptr<TForm1> window = MakeWindow();
   ShowWindow(*window);
   std::vector<fs::path> many;
-  for (int i = 0; i < 1001; ++i) many.push_back(folder_->path() / ("p" + std::to_string(i)));
+  for (int i = 0; i < 1001; ++i) {
+    fs::path name = "p";
+    name += std::to_string(i);
+    many.push_back(folder_->path() / name);
+  }
   picks_.push_back(many);
   window->AddPhotos1->trigger();
   QCOMPARE(messages_,
@@ -646,6 +724,39 @@ void WindowTest::messageBoxHasTheTitleAndOneButton() {
   window.ShowMessage("You select too many files! The max files count is 1000.");
   QCOMPARE(seen,
            QStringLiteral("Velquist|You select too many files! The max files count is 1000.|1"));
+}
+
+void WindowTest::boxesShowTheirTextAsPlainText_data() {
+  QTest::addColumn<bool>("errorBox");
+  QTest::addColumn<QString>("text");
+  const QString folder = QStringLiteral("Cannot open the file /home/a<b>c/x.jpg");
+  const QString markup = QStringLiteral("<html><i>Tom</i> &amp; Jerry</html>");
+  QTest::newRow("error box, folder a<b>c") << true << folder;
+  QTest::newRow("error box, markup") << true << markup;
+  QTest::newRow("message box, folder a<b>c") << false << folder;
+  QTest::newRow("message box, markup") << false << markup;
+}
+
+void WindowTest::boxesShowTheirTextAsPlainText() {
+  QFETCH(bool, errorBox);
+  QFETCH(QString, text);
+  SetErrorBoxSeam({});
+  TForm1 window(folder_->path());
+  QString seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    seen = label == nullptr ? QStringLiteral("no label")
+                            : QString::number(label->textFormat()) + u'|' + label->text();
+    box->accept();
+  });
+  if (errorBox) {
+    ShowErrorBox(text);
+  } else {
+    window.ShowMessage(ToUtf8(text));
+  }
+  QCOMPARE(seen, QString::number(Qt::PlainText) + u'|' + text);
 }
 
 void WindowTest::openDialogAsksWithTheTitleAndFilterAndReturnsThePicks() {

@@ -4,23 +4,16 @@
 #ifndef VELQUIST_TESTS_SUPPORT_TEMP_FOLDER_H
 #define VELQUIST_TESTS_SUPPORT_TEMP_FOLDER_H
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <stdexcept>
-#include <string>
 #include <system_error>
+
+#include "platform/temporary_folder.h"
 
 namespace velquist::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velquist-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TempFolder() : path_(CreateTemporaryFolder("velquist-test-")) {}
   ~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

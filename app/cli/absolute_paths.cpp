@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "app/cli/absolute_paths.h"
+
+#include <system_error>
+
+namespace velquist {
+
+namespace {
+
+// Any path grammar: the parts of the absolute path, walked one by one. Needed only where
+// another separator than the slash is at home.
+[[maybe_unused]] std::filesystem::path PartByPart(std::string_view given) {
+  std::filesystem::path cleaned;
+  for (const std::filesystem::path& part : std::filesystem::absolute(given)) {
+    if (part.empty() || part == ".") continue;
+    cleaned /= part;
+  }
+  return cleaned;
+}
+
+}  // namespace
+
+std::filesystem::path AbsolutePaths::operator()(std::string_view given) {
+  // Drive letters and backslashes need the walk over the path's parts.
+  if constexpr (std::filesystem::path::preferred_separator != '/') return PartByPart(given);
+  // Where a slash is all there is between parts, the parts are taken as the texts between
+  // slashes: the same result as the walk, at a small part of the cost, which counts with a
+  // thousand photos.
+  std::string cleaned;
+  const auto appendParts = [&cleaned](std::string_view parts) {
+    while (!parts.empty()) {
+      const std::size_t slash = parts.find('/');
+      const std::string_view part = parts.substr(0, slash);
+      if (!part.empty() && part != ".") cleaned.append("/").append(part);
+      if (slash == std::string_view::npos) break;
+      parts.remove_prefix(slash + 1);
+    }
+  };
+  if (!given.starts_with('/')) appendParts(WorkingFolder(given));
+  appendParts(given);
+  if (cleaned.empty()) {
+    // No part at all: the root, which keeps its slashes when it is all there is.
+    const bool onlySlashes = given.find_first_not_of('/') == std::string_view::npos;
+    cleaned = onlySlashes ? given : "/";
+  }
+  return cleaned;
+}
+
+const std::string& AbsolutePaths::WorkingFolder(std::string_view given) {
+  if (!workingFolder_) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
+      throw std::filesystem::filesystem_error("cannot make absolute path",
+                                              std::filesystem::path(given), error);
+    }
+    workingFolder_ = folder.string();
+  }
+  return *workingFolder_;
+}
+
+}  // namespace velquist

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// velquist-cli's command line: options and PHOTOs.
+#ifndef VELQUIST_APP_CLI_ARGUMENTS_H
+#define VELQUIST_APP_CLI_ARGUMENTS_H
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velquist {
+
+// A command line that cannot be run; the message says why, as "unknown option -x".
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool open = true;
+  std::optional<std::filesystem::path> templatePath;
+  std::vector<std::string> photos;
+};
+
+// Reads the arguments after the program's name. A lone "-" is a PHOTO, and so is every
+// argument after "--". Raises UsageError for an unknown option, an option without its FILE,
+// an empty PHOTO, or no PHOTO at all unless --help or --version is given.
+Options ParseArguments(const std::vector<std::string_view>& arguments);
+
+}  // namespace velquist
+
+#endif  // VELQUIST_APP_CLI_ARGUMENTS_H

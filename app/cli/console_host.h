@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The import run's host on a terminal: velquist-cli's PHOTOs stand for the files picked in
+// the dialog, the log goes to standard output as it is written, messages to standard error.
+#ifndef VELQUIST_APP_CLI_CONSOLE_HOST_H
+#define VELQUIST_APP_CLI_CONSOLE_HOST_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "album/import_host.h"
+
+namespace velquist {
+
+class ConsoleHost : public ImportHost {
+ public:
+  // `photos` as given on the command line; `open`: whether the page is opened when written.
+  ConsoleHost(std::vector<std::string> photos, bool open);
+
+  // Earlier output on the terminal is not the log's to clear.
+  void ClearLog() override {}
+
+  void AppendLog(const std::string& line) override;
+
+  // The PHOTOs made absolute, each folder replaced by the photos in it that the dialog's
+  // selected filter entry shows.
+  bool PickFiles(const OpenDialogSettings& settings,
+                 std::vector<std::filesystem::path>& picked) override;
+
+  void ShowMessage(const std::string& text) override;
+
+  void OpenDocument(const std::filesystem::path& path) override;
+
+ private:
+  std::vector<std::string> photos_;
+  bool open_;
+};
+
+}  // namespace velquist
+
+#endif  // VELQUIST_APP_CLI_CONSOLE_HOST_H

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// velquist-cli's folders stand for the photos in them, as the open dialog lists them.
+#ifndef VELQUIST_APP_CLI_FOLDER_PHOTOS_H
+#define VELQUIST_APP_CLI_FOLDER_PHOTOS_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+// The files of `folder` that the dialog would list under `patterns`, in byte order of their
+// names. Hidden files and folders are left out. Raises FileError ("Cannot list the folder")
+// when the folder cannot be listed to its end.
+std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& patterns);
+
+// `paths` (absolute) in their order, each folder replaced by its FolderPhotos.
+std::vector<std::filesystem::path> ExpandFolders(std::vector<std::filesystem::path> paths,
+                                                 const std::vector<std::string>& patterns);
+
+}  // namespace velquist
+
+#endif  // VELQUIST_APP_CLI_FOLDER_PHOTOS_H

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "app/cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velquist {
+namespace {
+
+// What a command line comes to, in a line: the options that differ from the defaults, or the
+// usage error's message.
+std::string Outcome(const std::vector<std::string_view>& arguments) {
+  Options options;
+  try {
+    options = ParseArguments(arguments);
+  } catch (const UsageError& error) {
+    return std::string("usage error: ") + error.what();
+  }
+  std::string outcome = "photos:";
+  for (const std::string& photo : options.photos) outcome += " [" + photo + "]";
+  if (!options.open) outcome += "; no open";
+  if (options.templatePath) outcome += "; template: " + options.templatePath->string();
+  if (options.help) outcome += "; help";
+  if (options.version) outcome += "; version";
+  return outcome;
+}
+
+struct ArgumentsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  const char* outcome;
+};
+
+void PrintTo(const ArgumentsCase& row, std::ostream* out) { *out << row.name; }
+
+class ArgumentsTest : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ArgumentsTest, ComeToTheseOptionsOrThisUsageError) {
+  EXPECT_EQ(Outcome(GetParam().arguments), GetParam().outcome);
+}
+
+const ArgumentsCase kArgumentsCases[] = {
+    {"photos_in_order", {"b.jpg", "a.jpg", "Lisbon"}, "photos: [b.jpg] [a.jpg] [Lisbon]"},
+    {"no_open_anywhere", {"a.jpg", "--no-open"}, "photos: [a.jpg]; no open"},
+    {"template_as_next_argument",
+     {"--template", "t.html", "a.jpg"},
+     "photos: [a.jpg]; template: t.html"},
+    {"template_after_equals", {"--template=t.html", "a.jpg"}, "photos: [a.jpg]; template: t.html"},
+    {"template_named_like_an_option",
+     {"--template", "--no-open", "a.jpg"},
+     "photos: [a.jpg]; template: --no-open"},
+    {"last_template_counts",
+     {"--template=1.html", "--template", "2.html", "a"},
+     "photos: [a]; template: 2.html"},
+    {"lone_dash_is_a_photo", {"-"}, "photos: [-]"},
+    {"after_dash_dash_all_are_photos",
+     {"--no-open", "--", "--help", "-x"},
+     "photos: [--help] [-x]; no open"},
+    {"help_needs_no_photo", {"--help"}, "photos:; help"},
+    {"short_help", {"-h"}, "photos:; help"},
+    {"version_needs_no_photo", {"--version"}, "photos:; version"},
+    {"no_photo", {"--no-open"}, "usage error: no PHOTO given"},
+    {"nothing_at_all", {}, "usage error: no PHOTO given"},
+    {"only_dash_dash", {"--"}, "usage error: no PHOTO given"},
+    {"empty_photo", {"a.jpg", ""}, "usage error: a PHOTO is an empty text"},
+    {"empty_photo_after_dash_dash", {"--", ""}, "usage error: a PHOTO is an empty text"},
+    {"template_without_file", {"a.jpg", "--template"}, "usage error: --template needs a FILE"},
+    {"template_with_empty_file", {"--template=", "a.jpg"}, "usage error: --template needs a FILE"},
+    {"unknown_option", {"-x", "a.jpg"}, "usage error: unknown option -x"},
+    {"option_written_with_one_dash", {"-no-open", "a.jpg"}, "usage error: unknown option -no-open"},
+    {"option_and_value_joined_wrongly",
+     {"--no-open=yes", "a"},
+     "usage error: unknown option --no-open=yes"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArgumentsTest, ::testing::ValuesIn(kArgumentsCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace velquist

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "app/cli/folder_photos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/cli/folder_kinds.h"
+#include "app/cli/name_patterns.h"
+#include "platform/errors.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/temp_folder.h"
+
+namespace velquist {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+const std::vector<std::string> kPhotoPatterns = {"*.jpg", "*.jpeg", "*.raw", "*.tiff", "*.tif"};
+
+// A folder of photos, other files, hidden ones, sub-folders and links.
+class FolderPhotosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"b.jpg", "A.JPG", "c.Jpeg", "d.raw", "e.tif", "f.TIFF", "notes.txt",
+                             ".hidden.jpg", "._b.jpg", "jpg", "a.jpg.txt"}) {
+      WriteFileBytes(Path(name), "x");
+    }
+    fs::create_directory(Path("sub.jpg"));
+    WriteFileBytes(Path("sub.jpg/inner.jpg"), "x");
+    fs::create_directory(Path("empty"));
+    fs::create_symlink(Path("b.jpg"), Path("link.jpg"));
+    fs::create_symlink(Path("sub.jpg"), Path("folder-link"));
+    fs::create_symlink(Path("nowhere.jpg"), Path("dangling.jpg"));
+  }
+
+  fs::path Path(const std::string& name) const { return folder_.path() / name; }
+
+  std::vector<fs::path> Paths(const std::vector<std::string>& names) const {
+    std::vector<fs::path> paths;
+    for (const std::string& name : names)
+      paths.push_back(name.empty() ? folder_.path() : Path(name));
+    return paths;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(FolderPhotosTest, FolderStandsForItsShownFilesInByteOrder) {
+  // Links to files are listed like files; a dangling link too, as the dialog lists it.
+  EXPECT_EQ(
+      FolderPhotos(folder_.path(), kPhotoPatterns),
+      Paths({"A.JPG", "b.jpg", "c.Jpeg", "d.raw", "dangling.jpg", "e.tif", "f.TIFF", "link.jpg"}));
+  EXPECT_EQ(FolderPhotos(folder_.path(), {"*.txt"}), Paths({"a.jpg.txt", "notes.txt"}));
+  EXPECT_EQ(FolderPhotos(folder_.path(), {}), Paths({}));
+  EXPECT_EQ(FolderPhotos(Path("empty"), kPhotoPatterns), Paths({}));
+}
+
+TEST_F(FolderPhotosTest, FolderThatCannotBeListedIsAFileError) {
+  try {
+    FolderPhotos(Path("missing"), kPhotoPatterns);
+    ADD_FAILURE() << "no FileError";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot list the folder " + Path("missing").string() + ": No such file or directory");
+  }
+}
+
+TEST_F(FolderPhotosTest, ExpandsEachFolderInPlace) {
+  const struct {
+    const char* name;
+    std::vector<std::string> given;
+    std::vector<std::string> expanded;
+  } rows[] = {
+      {"files stay as given, in their order",
+       {"notes.txt", "b.jpg", "missing.jpg"},
+       {"notes.txt", "b.jpg", "missing.jpg"}},
+      {"a folder between files",
+       {"b.jpg", "sub.jpg", "A.JPG"},
+       {"b.jpg", "sub.jpg/inner.jpg", "A.JPG"}},
+      {"a link to a folder is a folder", {"folder-link"}, {"folder-link/inner.jpg"}},
+      {"an empty folder stands for nothing", {"empty", "d.raw"}, {"d.raw"}},
+      {"the same folder twice", {"sub.jpg", "sub.jpg"}, {"sub.jpg/inner.jpg", "sub.jpg/inner.jpg"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ExpandFolders(Paths(row.given), kPhotoPatterns), Paths(row.expanded));
+  }
+}
+
+// A run of many paths in one folder is told apart by one listing of it: the answers must be
+// those of a look-up of each path, links and missing names included.
+TEST_F(FolderPhotosTest, ManyPathsOfOneFolderAreToldApartAsOneByOne) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) {
+    names.push_back("IMG_" + std::to_string(1000 + i) + ".jpg");
+    WriteFileBytes(Path(names.back()), "x");
+  }
+  ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0600), 0);
+  for (const char* other :
+       {"sub.jpg", "folder-link", "link.jpg", "dangling.jpg", "missing.jpg", "empty", "pipe.jpg"}) {
+    names.insert(names.begin() + 50, other);
+  }
+  const std::vector<fs::path> paths = Paths(names);
+  const std::vector<bool> folders = WhichAreFolders(paths);
+  ASSERT_EQ(folders.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(folders[i], fs::is_directory(paths[i])) << paths[i];
+  }
+  EXPECT_EQ(std::count(folders.begin(), folders.end(), true), 3);
+}
+
+TEST(NamePatternsTest, SelectedEntryOfTheDialogFilter) {
+  const std::string filter = "Photos|*.jpg;*.jpeg|Texts|*.txt;;|All files|*";
+  const struct {
+    int index;
+    std::vector<std::string> patterns;
+  } rows[] = {
+      {1, {"*.jpg", "*.jpeg"}},  {2, {"*.txt"}}, {3, {"*"}}, {4, {}}, {0, {"*.jpg", "*.jpeg"}},
+      {-5, {"*.jpg", "*.jpeg"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.index);
+    EXPECT_EQ(SelectedPatterns({"Open", filter, row.index}), row.patterns);
+  }
+  EXPECT_EQ(SelectedPatterns({"Open", "", 1}), std::vector<std::string>{});
+  EXPECT_EQ(SelectedPatterns({"Open", "Photos", 1}), std::vector<std::string>{});
+}
+
+TEST(NamePatternsTest, MatchesAsTheDialogDoesInAnyLetterCase) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  } rows[] = {
+      {"a.jpg", "*.jpg", true},
+      {"IMG_0001.JPG", "*.jpg", true},
+      {"b.Jpeg", "*.jpeg", true},
+      {"a.jpg.txt", "*.jpg", false},
+      {"jpg", "*.jpg", false},
+      {".jpg", "*.jpg", true},
+      {"a.tifff", "*.tiff", false},
+      {"a.b.jpg", "*.jpg", true},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {"anything", "*", true},
+      {"", "*", true},
+      {"", "?", false},
+      {"a", "", false},
+      {"aXbXc", "a*b*c", true},
+      {"aXbX", "a*b*c", false},
+      {"x.JPG", "X.jpg", true},
+      {"caf\xC3\xA9.jpg", "caf?.jpg", false},
+      {"caf\xC3\xA9.jpg", "caf??.jpg", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " ~ " + row.pattern);
+    EXPECT_EQ(MatchesPattern(row.name, row.pattern), row.matches);
+  }
+}
+
+}  // namespace
+}  // namespace velquist
