@@ -40,12 +40,8 @@ void AppendScriptStringContent(std::string& out, std::string_view text) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '&' || c == '\'') {
-      if (c >= 0x10000) {
-        AppendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
-        AppendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        AppendEscape(out, c);
-      }
+      const Utf16Units units = ToUtf16(c);
+      for (std::size_t k = 0; k < units.count; ++k) AppendEscape(out, units.unit[k]);
     } else {
       out += static_cast<char>(c);
     }
@@ -81,12 +77,35 @@ void AppendNumber(std::string& out, const std::string& text) {
   out += IsNumberText(text) ? std::string_view(text) : std::string_view("NaN");
 }
 
+// The thumbnail as a data: address, in base64 (RFC 4648, with padding); "" for none, so
+// the list keeps one element per photo.
+void AppendThumbnail(std::string& out, std::string_view bytes) {
+  static constexpr char Digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out += '"';
+  if (!bytes.empty()) {
+    out += "data:image/jpeg;base64,";
+    const auto byte = [&](std::size_t k) -> unsigned {
+      return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+      const std::size_t present = std::min<std::size_t>(bytes.size() - i, 3);
+      for (std::size_t d = 0; d < 4; ++d) {
+        out += d <= present ? Digits[(group >> (18 - 6 * d)) & 0x3F] : '=';
+      }
+    }
+  }
+  out += '"';
+}
+
 struct AlbumLists {
   std::string fileNames;
   std::string captureTimes;
   std::string positions;
   std::string shortPositions;
   std::string firstPosition;
+  std::string thumbnails;
 };
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
@@ -110,6 +129,8 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
     lists.shortPositions += ',';
     AppendNumber(lists.shortPositions, entry.longitudeShort);
     lists.shortPositions += ']';
+    lists.thumbnails.append(comma);
+    AppendThumbnail(lists.thumbnails, entry.thumbnail);
   }
   if (!entries.empty()) {
     AppendNumber(lists.firstPosition, entries[0].latitudeShort);
@@ -206,13 +227,15 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
 
   const WholeText templateText = LoadWholeText(templatePath);
 
-  const std::array<Placeholder, 6> placeholders{{
+  // The thumbnails come last: a template of the first six placeholders fills as it always has.
+  const std::array<Placeholder, 7> placeholders{{
       {"{velq_lat_long_photo_1}", lists.firstPosition},
       {"{velq_filenames}", lists.fileNames},
       {"{velq_datetimes}", lists.captureTimes},
       {"{velq_latlngs}", lists.positions},
       {"{velq_latlngs_short}", lists.shortPositions},
       {"{velq_file_count}", countText},
+      {"{velq_thumbnails}", lists.thumbnails},
   }};
   SaveTextFile(albumPath, FillTemplate(templateText.text, placeholders), templateText.encoding);
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "album/album_page.h"
@@ -103,6 +104,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.latitudeShort = ShortCoordinateText(texts.latitudeText);
         entry.longitude = texts.longitudeText;
         entry.longitudeShort = ShortCoordinateText(texts.longitudeText);
+        entry.thumbnail = std::move(texts.thumbnail);
         ++count;
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");

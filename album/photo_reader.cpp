@@ -20,6 +20,24 @@ namespace {
 // The parser addresses its source with 32-bit lengths.
 constexpr std::uint64_t LargestParsableSize = std::numeric_limits<std::uint32_t>::max();
 
+// Where the first APP1 segment of a JPEG head ends, when the head shows one among its first
+// few segments; 0 otherwise. Only a hint of what to read early: the parse decides for itself.
+std::uint64_t FirstApp1End(const std::uint8_t* head, std::uint64_t length) {
+  constexpr std::uint8_t kMarker = 0xFF;
+  constexpr std::uint8_t kApp1 = 0xE1;
+  constexpr std::uint8_t kStartOfScan = 0xDA;
+  constexpr int kSegmentsLooked = 4;
+  if (length < 2 || head[0] != kMarker) return 0;
+  std::uint64_t at = 2;  // after the start-of-image marker
+  for (int k = 0; k < kSegmentsLooked && at + 4 <= length; ++k) {
+    if (head[at] != kMarker || head[at + 1] == kStartOfScan) return 0;
+    const std::uint64_t segmentEnd = at + 2 + (std::uint64_t{head[at + 2]} << 8 | head[at + 3]);
+    if (head[at + 1] == kApp1) return segmentEnd;
+    at = segmentEnd;
+  }
+  return 0;
+}
+
 std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t length) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[length]);
 }
@@ -56,6 +74,14 @@ int PhotoFile::Open(const std::filesystem::path& path) {
   head_ = Allocate(headCapacity_ == 0 ? 1 : headCapacity_);
   if (!head_ || !GrowHead(std::min(size_, HeadBytes))) {
     return PhotoReadFailed;
+  }
+  // An EXIF block that runs on past the head (one with a thumbnail, say) is read on now, by
+  // whoever opens the photo, rather than by the parse later: the import opens photos on
+  // reader threads, where a wait for a slow device overlaps the others. A read that fails
+  // here is left for the parse to meet, so that the result stays what the parse makes of it.
+  if (const std::uint64_t app1End = FirstApp1End(head_.get(), headLength_);
+      app1End > headLength_ && app1End <= headCapacity_) {
+    if (!GrowHead(app1End)) readFailed_ = false;
   }
   if (size_ > headLength_) {
     tailStart_ = std::max(headLength_, size_ - TailBytes);

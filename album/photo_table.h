@@ -17,6 +17,8 @@ struct PhotoEntry {
   std::string latitudeShort;
   std::string longitude;
   std::string longitudeShort;
+  // The small JPEG the camera stored beside the photo, as raw bytes; empty when it has none.
+  std::string thumbnail;
 };
 
 inline constexpr std::size_t MaxPhotoFiles = 1000;

@@ -149,9 +149,14 @@ Bytes HuffmanTables() {
   Bytes payload;
   const auto table = [&payload](std::uint8_t classAndId, const std::array<std::uint8_t, 16>& bits,
                                 const Bytes& symbols) {
-    payload.push_back(classAndId);
-    payload.insert(payload.end(), bits.begin(), bits.end());
-    payload.insert(payload.end(), symbols.begin(), symbols.end());
+    // Built whole, then appended: GCC 12 takes a one-byte vector grown by an insert for an
+    // out-of-bounds copy (a false -Warray-bounds).
+    Bytes entry(1 + bits.size() + symbols.size());
+    entry[0] = classAndId;
+    std::copy(bits.begin(), bits.end(), entry.begin() + 1);
+    std::copy(symbols.begin(), symbols.end(),
+              entry.begin() + static_cast<std::ptrdiff_t>(1 + bits.size()));
+    payload.insert(payload.end(), entry.begin(), entry.end());
   };
   table(0x00, kDcLuminance, dcSymbols);
   table(0x10, kAcLuminance, acSymbols);

@@ -15,6 +15,11 @@ if(VELQUIST_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VELQUIST_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(VELQUIST_FUZZ)
   # Coverage for every library the fuzzers link; the fuzzers themselves add -fsanitize=fuzzer.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build, the same tests once
-# more under AddressSanitizer + UndefinedBehaviorSanitizer, a short run of each fuzzer, and the
-# Windows build (mingw-w64) with its tests run under wine.
+# more under AddressSanitizer + UndefinedBehaviorSanitizer, the reads in flight under
+# ThreadSanitizer, the unit tests once more with long double as plain double, a short run of
+# each fuzzer, and the Windows build (mingw-w64) with its tests run under wine.
 # Every pass treats compiler warnings as errors. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,17 @@ echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake --preset asan -DVELQUIST_WERROR=ON >/dev/null
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
+
+echo "== reads in flight under ThreadSanitizer"
+cmake --preset tsan -DVELQUIST_WERROR=ON >/dev/null
+cmake --build --preset tsan -j"$jobs" --target read_ahead_test import_run_test photo_reader_test
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j"$jobs" \
+  -R '^(Depths/ReadAheadTest|ReadAhead[.]|ImportRunTest[.]|PhotoReader)'
+
+echo "== build and test with long double as plain double (as MSVC and ARM compilers have it)"
+cmake --preset long-double-64 -DVELQUIST_WERROR=ON >/dev/null
+cmake --build --preset long-double-64 -j"$jobs"
+ctest --preset long-double-64 -j"$jobs" -E '^browser[.]'
 
 echo "== fuzzers (short bounded runs)"
 VELQUIST_WERROR=ON scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"

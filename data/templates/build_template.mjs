@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Makes the shipped album page template from its source: the map libraries, their styles and
-// the world outline are put inline, so that a page opened from the photo folder needs nothing
-// but map tiles from the network.
+// Makes the shipped album page template from its source: the page's own styles and scripts,
+// the map libraries, their styles and the world outline are put inline, so that a page opened
+// from the photo folder needs nothing but map tiles from the network.
 //
 // Usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT
 //
 // The source names what goes inline with marker lines of their own:
+//   <!-- inline-page-style: page.css -->                 a <style> element, beside the source
+//   <!-- inline-page-script: scripts/map.js -->          a <script> element, beside the source
 //   <!-- inline-style: leaflet/dist/leaflet.css -->      a <style> element
 //   <!-- inline-script: leaflet/dist/leaflet.js -->      a <script> element
 //   /* inline-topology: world-atlas/countries-110m.json */   the topology as a JSON text
@@ -21,7 +23,7 @@ if (!sourcePath || !modulesPath || !outputPath) {
 
 const Placeholders = [
   '{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
-  '{velq_latlngs_short}', '{velq_file_count}',
+  '{velq_latlngs_short}', '{velq_file_count}', '{velq_thumbnails}',
 ];
 
 function fail(message) {
@@ -79,6 +81,12 @@ function topology(relative) {
   return checked(relative, JSON.stringify(JSON.stringify(topo)));
 }
 
+// The page's own parts, kept beside the source.
+function pagePart(relative) {
+  const text = readFileSync(join(dirname(sourcePath), relative), 'utf8').trimEnd();
+  return checked(relative, text);
+}
+
 function licenses() {
   const texts = [...packagesUsed].sort().map((name) => {
     const info = JSON.parse(readFileSync(join(modulesPath, name, 'package.json'), 'utf8'));
@@ -102,6 +110,8 @@ function licenses() {
 
 const source = readFileSync(sourcePath, 'utf8');
 const built = source
+  .replace(/^[ \t]*<!-- inline-page-style: (\S+) -->[ \t]*$/gm, (_, path) => `<style>\n${pagePart(path)}\n</style>`)
+  .replace(/^[ \t]*<!-- inline-page-script: (\S+) -->[ \t]*$/gm, (_, path) => `<script>\n${pagePart(path)}\n</script>`)
   .replace(/^[ \t]*<!-- inline-style: (\S+) -->[ \t]*$/gm, (_, path) => style(path))
   .replace(/^[ \t]*<!-- inline-script: (\S+) -->[ \t]*$/gm, (_, path) => script(path))
   .replace(/\/\* inline-topology: (\S+) \*\//g, (_, path) => topology(path))

@@ -18,6 +18,8 @@
 
 #include "platform/errors.h"
 #include "platform/utf8.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_dirs.h"
 
 namespace velquist {
 namespace {
@@ -27,28 +29,14 @@ namespace fs = std::filesystem;
 const std::string Separator(39, '-');
 const std::string NoPhotosLine = "No photos added, so we have not create html for you.";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+std::string ReadBytes(const fs::path& path) { return testing::ReadFileBytes(path); }
 void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  testing::WriteFileBytes(path, bytes);
 }
-
 std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testing::FolderNames(folder);
 }
-
-fs::path SourceDir() {
-  const char* dir = std::getenv("VELQUIST_SOURCE_DIR");
-  return dir ? fs::path(dir) : fs::path(VELQUIST_TEST_SOURCE_DIR);
-}
+using testing::SourceDir;
 
 class RecordingHost : public ImportHost {
  public:
@@ -65,8 +53,13 @@ class RecordingHost : public ImportHost {
 
 PhotoEntry Photo(std::string name, std::string time, std::string lat, std::string latShort,
                  std::string lng, std::string lngShort) {
-  return {std::move(name),     std::move(time), std::move(lat),
-          std::move(latShort), std::move(lng),  std::move(lngShort)};
+  return {std::move(name),
+          std::move(time),
+          std::move(lat),
+          std::move(latShort),
+          std::move(lng),
+          std::move(lngShort),
+          {}};
 }
 
 // Three photos as the import run leaves them: in capture-time order, the third one spread
@@ -153,6 +146,44 @@ TEST_F(AlbumPageTest, CoordinateThatIsNoNumberTextBecomesNaN) {
   EXPECT_EQ(ReadBytes(albumPath_), "[NaN,2.5]|[NaN,2.50000]|NaN,2.50000\r\n");
 }
 
+PhotoEntry WithThumbnail(PhotoEntry entry, std::string thumbnail) {
+  entry.thumbnail = std::move(thumbnail);
+  return entry;
+}
+
+// The thumbnail list: one data: address per photo in table order, "" for a photo without
+// one, base64 with its padding for every length; bytes of any value, quotes and NULs
+// included, come out as plain base64 digits.
+TEST_F(AlbumPageTest, ThumbnailListHoldsOneDataAddressPerPhoto) {
+  const std::vector<PhotoEntry> table = {
+      WithThumbnail(Photo("a.jpg", "1", "1", "1.00000", "2", "2.00000"), "\xFF\xD8\xFF\xD9"),
+      WithThumbnail(Photo("b.jpg", "2", "1", "1.00000", "2", "2.00000"), ""),
+      WithThumbnail(Photo("c.jpg", "3", "1", "1.00000", "2", "2.00000"), "a"),
+      WithThumbnail(Photo("d.jpg", "4", "1", "1.00000", "2", "2.00000"), "ab"),
+      WithThumbnail(Photo("e.jpg", "5", "1", "1.00000", "2", "2.00000"), "abc"),
+      WithThumbnail(Photo("f.jpg", "6", "1", "1.00000", "2", "2.00000"),
+                    std::string("\"</\0\xFB\xFF", 6)),
+  };
+  WriteBytes(templatePath_, "[{velq_thumbnails}]\n{velq_thumbnails}|{velq_file_count}");
+  ASSERT_TRUE(Write(table, table.size()));
+  const std::string list =
+      "\"data:image/jpeg;base64,/9j/2Q==\",\"\",\"data:image/jpeg;base64,YQ==\","
+      "\"data:image/jpeg;base64,YWI=\",\"data:image/jpeg;base64,YWJj\","
+      "\"data:image/jpeg;base64,IjwvAPv/\"";
+  EXPECT_EQ(ReadBytes(albumPath_), "[" + list + "]\r\n" + list + "|6\r\n");
+}
+
+// A template that does not name the thumbnail list gets the page it always got, whatever
+// the thumbnails hold.
+TEST_F(AlbumPageTest, ThumbnailsLeaveTemplatesWithoutTheirPlaceholderAlone) {
+  const fs::path golden = SourceDir() / "tests/album/golden";
+  templatePath_ = golden / "page_template.html";
+  std::vector<PhotoEntry> three = ThreePhotos();
+  for (PhotoEntry& entry : three) entry.thumbnail = "\xFF\xD8{velq_thumbnails}\xFF\xD9";
+  ASSERT_TRUE(Write(three, 3));
+  EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
+}
+
 struct EncodingCase {
   const char* name;
   std::string templateBytes;
@@ -233,13 +264,8 @@ TEST_F(AlbumPageTest, EarlierPageIsReplaced) {
 
 TEST_F(AlbumPageTest, MissingTemplateRaisesAfterSeparatorAndWritesNothing) {
   WriteBytes(albumPath_, "earlier page");
-  try {
-    Write(ThreePhotos(), 3);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + templatePath_.string() + "\". No such file or directory");
-  }
+  EXPECT_EQ(testing::FileErrorMessage([&] { Write(ThreePhotos(), 3); }),
+            "Cannot open file \"" + templatePath_.string() + "\". No such file or directory");
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_EQ(ReadBytes(albumPath_), "earlier page");
   EXPECT_TRUE(host_.opened.empty());
@@ -248,13 +274,8 @@ TEST_F(AlbumPageTest, MissingTemplateRaisesAfterSeparatorAndWritesNothing) {
 TEST_F(AlbumPageTest, PageInMissingFolderRaisesWithPathAndReason) {
   WriteBytes(templatePath_, "{velq_file_count}");
   albumPath_ = folder_ / "gone" / "my_album.html";
-  try {
-    Write(ThreePhotos(), 3);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + albumPath_.string() + "\". No such file or directory");
-  }
+  EXPECT_EQ(testing::FileErrorMessage([&] { Write(ThreePhotos(), 3); }),
+            "Cannot create file \"" + albumPath_.string() + "\". No such file or directory");
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_TRUE(host_.opened.empty());
 }

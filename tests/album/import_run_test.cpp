@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -14,13 +15,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "album/photo_table.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "tests/support/exif_builder.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dirs.h"
 
 namespace velquist {
 namespace {
@@ -59,10 +63,7 @@ class RecordingHost : public ImportHost {
   }
 };
 
-fs::path SourceDir() {
-  const char* fromTest = std::getenv("VELQUIST_SOURCE_DIR");
-  return fs::path(fromTest != nullptr ? fromTest : VELQUIST_TEST_SOURCE_DIR);
-}
+using velquist::testing::SourceDir;
 
 fs::path SamplePhoto(const std::string& name) { return SourceDir() / "tests/cli/photos" / name; }
 
@@ -317,6 +318,69 @@ TEST_F(ImportRunTest, MissingTemplate_RaisesAfterTheClosingRuleAndWritesNoPage) 
   EXPECT_EQ(host_.log.back(), "");
   EXPECT_FALSE(fs::exists(folder_.path() / "my_album.html"));
   EXPECT_TRUE(host_.opened.empty());
+}
+
+// Photos are opened ahead of the run on reader threads. Whatever the depth, and whatever
+// order the reads finish in, the run must report exactly what it reports reading one photo
+// after another: the same log in the picked order, the same page, the same outcome.
+TEST_F(ImportRunTest, ReadAhead_SameLogPageAndOutcomeWhateverTheDepthAndTheOrderReadsFinishIn) {
+  const char* samples[] = {"eiffel.jpg",  "no-gps.jpg", "not-a-jpeg.jpg", "twin-2.jpg", "rome.jpg",
+                           "equator.jpg", "twin-1.jpg", "santiago.jpg",   "no-exif.jpg"};
+  std::vector<fs::path> picks;
+  for (int round = 0; round < 5; ++round) {
+    for (const char* sample : samples) {
+      picks.push_back(
+          Copy(sample, folder_.path() / "photos" / (std::to_string(round) + "-" + sample)));
+    }
+    picks.push_back(folder_.path() / "photos" / ("missing-" + std::to_string(round) + ".jpg"));
+    picks.push_back(folder_.path() / "photos");  // a folder, not a photo
+  }
+  const fs::path page = folder_.path() / "photos" / "my_album.html";
+
+  struct Run {
+    std::vector<std::string> log;
+    std::string page;
+    ImportOutcome outcome{};
+  };
+  const auto run = [&](const ReadAheadSettings& settings) {
+    RecordingHost host;
+    host.toPick = picks;
+    Run result;
+    result.outcome = ImportRun(host, TestTemplate(), settings);
+    result.log = host.log;
+    result.page = velquist::testing::ReadFileBytes(page);
+    fs::remove(page);
+    return result;
+  };
+
+  const Run oneByOne = run({0, 0, {}});
+  ASSERT_EQ(oneByOne.outcome, ImportOutcome::PageWritten);
+  // Eleven picks a round, three or four lines each, and the closing lines.
+  ASSERT_GT(oneByOne.log.size(), kHeader.size() + 5 * 11 * 3 + 4);
+
+  struct Setting {
+    const char* name;
+    ReadAheadSettings settings;
+  };
+  // Each photo of a window of 16 sleeps less than the one before it, so later reads finish
+  // first.
+  const auto scrambled = [](std::size_t index) {
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * (16 - index % 16)));
+  };
+  const Setting settings[] = {
+      {"one ahead", {1, 1, {}}},
+      {"sixteen ahead", {16, 16, {}}},
+      {"sixteen ahead on two threads", {16, 2, {}}},
+      {"sixteen ahead, finishing in a scrambled order", {16, 16, scrambled}},
+      {"everything ahead, finishing in a scrambled order", {1000, 16, scrambled}},
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    const Run ahead = run(setting.settings);
+    EXPECT_EQ(ahead.outcome, oneByOne.outcome);
+    EXPECT_EQ(ahead.log, oneByOne.log);
+    EXPECT_EQ(ahead.page, oneByOne.page);
+  }
 }
 
 }  // namespace

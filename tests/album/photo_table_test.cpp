@@ -19,6 +19,7 @@ PhotoEntry Photo(std::string fileName, std::string captureTime) {
   entry.latitudeShort = "2." + fileName;
   entry.longitude = "3." + fileName;
   entry.longitudeShort = "4." + fileName;
+  entry.thumbnail = "\xFF\xD8" + fileName;
   entry.fileName = std::move(fileName);
   entry.captureTime = std::move(captureTime);
   return entry;
@@ -35,6 +36,7 @@ void ExpectWhole(const PhotoEntry& entry) {
   EXPECT_EQ(entry.latitudeShort, "2." + entry.fileName);
   EXPECT_EQ(entry.longitude, "3." + entry.fileName);
   EXPECT_EQ(entry.longitudeShort, "4." + entry.fileName);
+  EXPECT_EQ(entry.thumbnail, "\xFF\xD8" + entry.fileName);
 }
 
 TEST(PhotoTableTest, HoldsOneThousandEmptyEntriesAtStartAndCanBeSortedWhole) {
@@ -43,7 +45,7 @@ TEST(PhotoTableTest, HoldsOneThousandEmptyEntriesAtStartAndCanBeSortedWhole) {
   for (const PhotoEntry& entry : PhotoTable) {
     EXPECT_TRUE(entry.fileName.empty() && entry.captureTime.empty() && entry.latitude.empty() &&
                 entry.latitudeShort.empty() && entry.longitude.empty() &&
-                entry.longitudeShort.empty());
+                entry.longitudeShort.empty() && entry.thumbnail.empty());
   }
   // A run that accepts the most photos fills the table and orders all of it.
   for (std::size_t i = 0; i < MaxPhotoFiles; ++i) {

@@ -3,7 +3,7 @@
 // (and from hostile texts), opened from disk as a user opens them, with tiles answered here.
 import assert from 'node:assert/strict';
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   copyExamples, fileUrl, launchBrowser, listedNames, openPage, photosOnMap, removeFolder,
@@ -37,11 +37,12 @@ async function openAlbum(albumPath, options) {
   return opened;
 }
 
-// The photo in the open popup, once it has loaded. (A popup that is closing may still be
-// fading out beside it.)
+// The photo in the open popup, once its picture has loaded. (A popup that is closing may
+// still be fading out beside it.)
 async function popupPhoto(page, name) {
-  await page.waitForFunction((wanted) => [...document.querySelectorAll('.leaflet-popup .popup-photo img')]
-    .some((img) => img.getAttribute('src') === `./${wanted}` && img.naturalWidth > 0), name);
+  await page.waitForFunction((wanted) => [...document.querySelectorAll('.leaflet-popup .popup-photo .thumb')]
+    .some((thumb) => thumb.getAttribute('data-src') === `./${wanted}` &&
+      thumb.getAttribute('data-state') === 'loaded'), name);
 }
 
 describe('a page of the sample photos', () => {
@@ -62,7 +63,8 @@ describe('a page of the sample photos', () => {
     const summary = await page.textContent('#album-summary');
     assert.match(summary, /^7 photos \u00B7 /);
     assert.match(summary, /2023/);
-    assert.equal(await page.title(), 'Photo album \u00B7 7 photos');
+    // The title is the name of the album's folder.
+    assert.equal(await page.title(), `${basename(dirname(albumPath))} \u00B7 7 photos`);
     // Markers are drawn elements, not pictures: no photo is decoded for the map.
     assert.equal(await page.locator('.leaflet-marker-pane img').count(), 0);
     const titles = await page.$$eval('.leaflet-marker-pane .photo-pin',
@@ -83,7 +85,7 @@ describe('a page of the sample photos', () => {
     await popupPhoto(page, 'castle-view-2.jpg');
     const popup = await page.textContent('.leaflet-popup:last-of-type');
     assert.match(popup, /castle-view-2\.jpg/);
-    assert.match(popup, /38\.7139055555556\u00B0\u202FN, 9\.13345277777778\u00B0\u202FW/);
+    assert.match(popup, /38\.71391\u00B0\u202FN, 9\.13345\u00B0\u202FW/);
     const link = page.locator('.leaflet-popup:last-of-type a', { hasText: 'Open original' });
     assert.equal(await link.getAttribute('href'), './castle-view-2.jpg');
     assert.equal(await page.getAttribute('#photo-list [data-index="3"]', 'aria-current'), 'true');
@@ -125,8 +127,8 @@ describe('a page of the sample photos', () => {
     for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
     await popupPhoto(page, 'alfama-viewpoint.jpg');
     await page.waitForTimeout(1200);
-    assert.deepEqual(await page.$$eval('.leaflet-popup .popup-photo img',
-      (imgs) => imgs.map((img) => img.getAttribute('src'))), ['./alfama-viewpoint.jpg']);
+    assert.deepEqual(await page.$$eval('.leaflet-popup .popup-photo .thumb',
+      (thumbs) => thumbs.map((thumb) => thumb.getAttribute('data-src'))), ['./alfama-viewpoint.jpg']);
     assert.equal(await page.getAttribute('#photo-list [data-index="5"]', 'aria-current'), 'true');
   });
 
@@ -168,11 +170,11 @@ const Hostile = [
   { name: 'quote"and\'apostrophe.jpg', time: '"; window.pwned = 1; "' },
   { name: 'back\\slash\\.jpg', time: '\\u0022 \\' },
   { name: '</script><script>window.pwned = 2</script>.jpg',
-    time: '2023:05:14 09:00:00</script><script>window.pwned = 3</script>' },
+    time: '2023:05:14 09:00:00</script><script>window.pwned = 3</script>', timed: true },
   { name: '<img src=x onerror="window.pwned = 4">.jpg', time: '<!--<script>' },
   { name: 'line\nbreak\r.jpg', time: 'tab\there\u2028\u2029' },
   { name: '{velq_datetimes}{velq_file_count}.jpg', time: '{velq_filenames}' },
-  { name: 'hash#and?query%20 & space.jpg', time: '2023:05:14 10:00:00' },
+  { name: 'hash#and?query%20 & space.jpg', time: '2023:05:14 10:00:00', timed: true },
   { name: 'javascript:window.pwned=5.jpg', time: '${window.pwned = 6}`' },
   { name: 'caf\u00E9 \u5199\u771F \u{1F600}.jpg', time: '\u00E9t\u00E9 \u{1F600}' },
   // Not UTF-8: the byte arrives as U+DC00 plus its value and still names the file.
@@ -180,6 +182,9 @@ const Hostile = [
     shownName: 'latin1-\uFFFD.jpg', time: Buffer.from([0x32, 0xff, 0x00, 0x01]),
     expectedTime: '2\uDCFF\u0000\u0001' },
 ];
+
+// The list shows the photos with a capture time first, then those without one.
+const ListOrder = [...Hostile.filter((h) => h.timed), ...Hostile.filter((h) => !h.timed)];
 
 // A name with a slash cannot be a file's name; it still has to reach the page intact.
 function canBeFile(hostile) {
@@ -219,7 +224,7 @@ describe('a page of hostile names and capture times', () => {
       assert.equal(data.names[i], h.expectedName ?? h.name, `name ${i}`);
       assert.equal(data.times[i], h.expectedTime ?? h.time, `time ${i}`);
     });
-    assert.deepEqual(await listedNames(opened.page), Hostile.map((h) => h.shownName ?? h.name));
+    assert.deepEqual(await listedNames(opened.page), ListOrder.map((h) => h.shownName ?? h.name));
   });
 
   test('nothing in them runs', async () => {
@@ -230,16 +235,15 @@ describe('a page of hostile names and capture times', () => {
 
   test('every photo loads from its own name', async () => {
     const { page } = opened;
-    for (let i = 0; i < Hostile.length; i++) {
-      if (!canBeFile(Hostile[i])) continue;
+    for (let i = 0; i < ListOrder.length; i++) {
+      if (!canBeFile(ListOrder[i])) continue;
       const item = page.locator(`#photo-list [data-index="${i}"]`);
       await item.scrollIntoViewIfNeeded();
-      await page.waitForFunction((index) => {
-        const img = document.querySelector(`#photo-list [data-index="${index}"] img`);
-        return img && img.complete && img.naturalWidth > 0;
-      }, i);
+      await page.waitForFunction((index) => document.querySelector(
+        `#photo-list [data-index="${index}"] .thumb`)?.getAttribute('data-state') === 'loaded', i);
     }
-    await page.click('#photo-list [data-index="9"]');
+    const latin1 = ListOrder.findIndex((h) => h.expectedName === 'latin1-\uDCE9.jpg');
+    await page.click(`#photo-list [data-index="${latin1}"]`);
     await popupPhoto(page, 'latin1-%E9.jpg');
     const link = page.locator('.leaflet-popup:last-of-type a', { hasText: 'Open original' });
     assert.equal(await link.getAttribute('href'), './latin1-%E9.jpg');

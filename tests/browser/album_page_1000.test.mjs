@@ -88,8 +88,8 @@ test('a page of 1000 photos loads only what is in view and is quickly usable', a
     const requestedBeforeChoosing = photoRequests.length;
     // Usable: a photo chosen in the list shows in its popup.
     await page.click('#photo-list [data-index="0"]');
-    await page.waitForFunction(
-      () => document.querySelector('.leaflet-popup .popup-photo img')?.naturalWidth > 0);
+    await page.waitForFunction(() => document.querySelector('.leaflet-popup .popup-photo .thumb')
+      ?.getAttribute('data-state') === 'loaded');
     const firstPhotoShown = Date.now() - started;
 
     const cdp = await context.newCDPSession(page);
@@ -115,7 +115,8 @@ test('a page of 1000 photos loads only what is in view and is quickly usable', a
     await page.waitForTimeout(400);
     assert.equal(await photosOnMap(page), Count);
     assert.equal(await page.locator('.leaflet-marker-pane img').count(), 0);
-    assert.equal(await page.locator('#photo-list li').count(), Count);
+    // One entry per photo (the list's other items are day headings).
+    assert.equal(await page.locator('#photo-list .photo-item').count(), Count);
 
     // Before choosing, only the thumbnails in view (and a row beyond) were asked for.
     const inView = await page.evaluate(() => {
@@ -132,8 +133,8 @@ test('a page of 1000 photos loads only what is in view and is quickly usable', a
 
     // Thumbnails further down load once they scroll into view.
     await page.locator('#photo-list [data-index="999"]').scrollIntoViewIfNeeded();
-    await page.waitForFunction(
-      () => document.querySelector('#photo-list [data-index="999"] img')?.naturalWidth > 0);
+    await page.waitForFunction(() => document.querySelector('#photo-list [data-index="999"] .thumb')
+      ?.getAttribute('data-state') === 'loaded');
     assert.ok(photoRequests.includes('photo-1000.jpg'));
     assert.ok(photoRequests.length < 60, `${photoRequests.length} photos asked for`);
 

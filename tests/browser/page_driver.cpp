@@ -6,7 +6,8 @@
 // Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE
 // TABLE_FILE holds one photo a line: its six texts (file name, capture time, latitude, short
 // latitude, longitude, short longitude) as the hexadecimal digits of their bytes, separated by
-// single spaces; "-" stands for an empty text. The log goes to standard output.
+// single spaces; "-" stands for an empty text. A seventh field, when present, is the photo's
+// thumbnail (the bytes of a small JPEG), given the same way. The log goes to standard output.
 // Exit status: 0 a page was written, 1 none was (no photo), 2 an error (message on stderr).
 #include <cstdio>
 #include <exception>
@@ -64,8 +65,12 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path) {
     for (std::string& field : f) {
       if (!(fields >> field)) throw std::invalid_argument("a line needs six fields: " + line);
     }
-    table.push_back(
-        {FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]), FromHex(f[5])});
+    std::string thumbnail;
+    if (fields >> thumbnail) thumbnail = FromHex(thumbnail);
+    std::string extra;
+    if (fields >> extra) throw std::invalid_argument("a line has more than seven fields: " + line);
+    table.push_back({FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
+                     FromHex(f[5]), thumbnail});
   }
   return table;
 }

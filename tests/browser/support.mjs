@@ -43,14 +43,16 @@ export function runCli(args) {
 }
 
 // Writes a page from a table of texts. Texts are strings (written as UTF-8) or Buffers
-// (written byte for byte), so a test can hand over bytes that are not UTF-8.
+// (written byte for byte), so a test can hand over bytes that are not UTF-8. A row's
+// `thumbnail` (a Buffer of JPEG bytes) becomes the photo's thumbnail.
 export function writePageFromTable(rows, albumPath, template = templatePath) {
   const hex = (text) => {
     const bytes = Buffer.isBuffer(text) ? text : Buffer.from(String(text), 'utf8');
     return bytes.length ? bytes.toString('hex') : '-';
   };
   const lines = rows.map((row) =>
-    [row.name, row.time, row.lat, row.latShort, row.lng, row.lngShort].map(hex).join(' '));
+    [row.name, row.time, row.lat, row.latShort ?? row.lat, row.lng, row.lngShort ?? row.lng,
+      row.thumbnail ?? ''].map(hex).join(' '));
   const tableFile = `${albumPath}.table`;
   writeFileSync(tableFile, lines.join('\n') + '\n');
   execFileSync(pageDriver, [template, albumPath, tableFile], { encoding: 'utf8' });
@@ -151,14 +153,63 @@ export function fileUrl(path) {
   return `file://${path.split('/').map(encodeURIComponent).join('/')}`;
 }
 
-// Markers in view: single photo markers plus the counts that clusters show.
-export async function photosOnMap(page) {
-  return page.evaluate(() => {
-    const singles = document.querySelectorAll('.leaflet-marker-pane .photo-pin').length;
-    const grouped = [...document.querySelectorAll('.leaflet-marker-pane .photo-cluster span')]
-      .reduce((sum, span) => sum + Number(span.textContent), 0);
-    return singles + grouped;
-  });
+// Photos drawn on the map: single photo markers plus the counts that spots and groups show.
+// With `inside`, only the markers whose middle lies inside the map's box count.
+export async function photosOnMap(page, { inside = false } = {}) {
+  return page.evaluate((insideOnly) => {
+    const area = document.getElementById('map').getBoundingClientRect();
+    const shown = (element) => {
+      if (!insideOnly) return true;
+      const r = element.getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+    };
+    let sum = 0;
+    for (const pin of document.querySelectorAll('.leaflet-marker-pane .photo-pin')) {
+      if (!shown(pin)) continue;
+      const count = pin.querySelector('span');
+      sum += count ? Number(count.textContent) : 1;
+    }
+    for (const group of document.querySelectorAll('.leaflet-marker-pane .photo-cluster')) {
+      if (shown(group)) sum += Number(group.querySelector('span').textContent);
+    }
+    return sum;
+  }, inside);
+}
+
+// A JPEG drawn by the browser: a gradient, a frame and a label, of any size. Big ones stand
+// for camera photos, small ones for the thumbnails cameras store.
+export async function makeJpeg(browser, { width, height, label = '', quality = 0.85, hue = 200 }) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const base64 = await page.evaluate(async ({ w, h, text, q, colour }) => {
+      const canvas = new OffscreenCanvas(w, h);
+      const g = canvas.getContext('2d');
+      const gradient = g.createLinearGradient(0, 0, w, h);
+      gradient.addColorStop(0, `hsl(${colour}, 60%, 70%)`);
+      gradient.addColorStop(1, `hsl(${(colour + 80) % 360}, 50%, 35%)`);
+      g.fillStyle = gradient;
+      g.fillRect(0, 0, w, h);
+      g.strokeStyle = '#fff';
+      g.lineWidth = Math.max(2, w / 100);
+      g.strokeRect(g.lineWidth, g.lineWidth, w - 2 * g.lineWidth, h - 2 * g.lineWidth);
+      g.fillStyle = '#fff';
+      g.font = `${Math.round(h / 8)}px sans-serif`;
+      g.fillText(text, w / 10, h / 2);
+      const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: q });
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      }
+      return btoa(binary);
+    }, { w: width, h: height, text: label, q: quality, colour: hue });
+    return Buffer.from(base64, 'base64');
+  } finally {
+    await context.close();
+  }
 }
 
 export async function listedNames(page) {

@@ -26,7 +26,9 @@
 
 extern char** environ;
 
+#include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dirs.h"
 
 namespace velquist {
 namespace {
@@ -34,26 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 using velquist::testing::TempFolder;
 
-fs::path SourceDir() {
-  const char* fromTest = std::getenv("VELQUIST_SOURCE_DIR");
-  return fs::path(fromTest != nullptr ? fromTest : VELQUIST_TEST_SOURCE_DIR);
-}
-
-fs::path BinDir() {
-  const char* fromTest = std::getenv("VELQUIST_BIN_DIR");
-  return fs::path(fromTest != nullptr ? fromTest : VELQUIST_TEST_BIN_DIR);
-}
+using velquist::testing::BinDir;
+using velquist::testing::SourceDir;
 
 fs::path CasesDir() { return SourceDir() / "tests/cli/cases"; }
 fs::path PhotosDir() { return SourceDir() / "tests/cli/photos"; }
 fs::path TestTemplate() { return SourceDir() / "tests/cli/template.html"; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ReadFile(const fs::path& path) { return velquist::testing::ReadFileBytes(path); }
 
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -14,19 +14,14 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_dirs.h"
+
 extern char** environ;
 
 namespace velquist::testing {
 
 namespace {
-
-fs::path FromEnvironment(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return fs::path(value != nullptr ? value : fallback);
-}
-
-fs::path BinDir() { return FromEnvironment("VELQUIST_BIN_DIR", VELQUIST_TEST_BIN_DIR); }
-fs::path SourceDir() { return FromEnvironment("VELQUIST_SOURCE_DIR", VELQUIST_TEST_SOURCE_DIR); }
 
 std::vector<std::string> Environment(const CliRun& run) {
   std::vector<std::string> env;
@@ -52,10 +47,7 @@ std::vector<std::string> Environment(const CliRun& run) {
 
 }  // namespace
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const fs::path& path) { return velquist::testing::ReadFileBytes(path); }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -65,15 +57,6 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   WriteBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-std::vector<std::string> FolderNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 fs::path TestTemplate() { return SourceDir() / "tests/faults/template.html"; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/exif_builder.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 namespace velquist::testing {
@@ -22,9 +23,6 @@ namespace fs = std::filesystem;
 std::string ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, std::string_view bytes);
 void WriteBytes(const fs::path& path, const Bytes& bytes);
-
-// The names in a folder, sorted; hidden ones (a temporary page, say) included.
-std::vector<std::string> FolderNames(const fs::path& folder);
 
 // The test template beside these tests: one placeholder per line ("first=", "names=",
 // "times=", "positions=", "short=", "count=").

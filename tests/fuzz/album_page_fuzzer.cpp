@@ -7,11 +7,13 @@
 // name and a capture time per photo; the coordinates of each photo are taken from the back,
 // 8 bytes each. Control bits 0-1 pick the template's encoding, bits 2-3 its line breaks,
 // bit 4 whether its last line ends with a break, bit 5 whether coordinates are raw doubles
-// (NaN, infinities and huge values included) or ten-millionths of a degree.
+// (NaN, infinities and huge values included) or ten-millionths of a degree, bit 6 whether
+// each photo takes a third text from the front as its thumbnail's bytes.
 //
 // Checked on every page: the lines outside the lists are the template's; each list parses
 // as script and gives back exactly the table's texts (a byte that is not well-formed UTF-8
-// as the lone surrogate U+DC00 + byte); no list can end the script element; the log closes
+// as the lone surrogate U+DC00 + byte); the thumbnail list gives back each thumbnail as a
+// base64 data: address, or "" for none; no list can end the script element; the log closes
 // as it should; no temporary file is left beside the page; and a run with no photo leaves
 // the earlier page as it was.
 #include <dirent.h>
@@ -77,6 +79,8 @@ const std::vector<std::string>& TemplateLines() {
       "var again = [{velq_datetimes}]; var againCount = {velq_file_count};",
       "var kept = \"{Velq_Filenames} {velq_filenames {velq_file_count \";",
       "",
+      // After the empty line, so that the "mixed" breaks never put a CR before its LF.
+      "var thumbs = [{velq_thumbnails}];",
       "</script></body></html>",
   };
   return lines;
@@ -268,6 +272,35 @@ void CheckStrings(std::string_view list, const std::vector<PhotoEntry>& table,
   }
 }
 
+// Base64 the slow way, one bit at a time, so it shares nothing with the page's encoder.
+std::u16string ExpectedThumbnail(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  static constexpr std::string_view Digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::u16string out = u"data:image/jpeg;base64,";
+  const std::size_t bits = bytes.size() * 8;
+  for (std::size_t start = 0; start < bits; start += 6) {
+    std::size_t digit = 0;
+    for (std::size_t b = start; b < start + 6; ++b) {
+      const bool set = b < bits && ((static_cast<unsigned char>(bytes[b / 8]) >> (7 - b % 8)) & 1u);
+      digit = digit * 2 + (set ? 1 : 0);
+    }
+    out += static_cast<char16_t>(Digits[digit]);
+  }
+  while (out.size() % 4 != 3) out += u'=';  // the prefix is 23 characters long
+  return out;
+}
+
+void CheckThumbnails(std::string_view list, const std::vector<PhotoEntry>& table) {
+  const auto values = velquist::testing::ReadStringList(list);
+  Check(values.has_value(), "the thumbnail list does not parse as script");
+  Check(values->size() == table.size(), "the thumbnail list has a wrong length");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    Check((*values)[i] == ExpectedThumbnail(table[i].thumbnail),
+          "a thumbnail does not come back from the page");
+  }
+}
+
 void CheckPairs(std::string_view list, const std::vector<PhotoEntry>& table,
                 std::string PhotoEntry::*latitude, std::string PhotoEntry::*longitude) {
   const auto pairs = velquist::testing::ReadPairList(list);
@@ -313,6 +346,8 @@ void CheckPage(const std::string& bytes, std::uint8_t control,
     } else if (model.starts_with("var shorts")) {
       CheckPairs(ListOf(line, "var shorts = [", "];"), table, &PhotoEntry::latitudeShort,
                  &PhotoEntry::longitudeShort);
+    } else if (model.starts_with("var thumbs")) {
+      CheckThumbnails(ListOf(line, "var thumbs = [", "];"), table);
     } else if (model.starts_with("var count")) {
       Check(line == "var count = " + count + ";", "the count does not come back from the page");
     } else if (model.starts_with("var again")) {
@@ -332,12 +367,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input input(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::uint8_t control = input.Byte();
   const bool rawCoordinates = (control & 0x20u) != 0;
+  const bool thumbnails = (control & 0x40u) != 0;
 
   std::vector<PhotoEntry> table;
   while (!input.Empty() && table.size() < kMaxPhotos) {
     PhotoEntry& entry = table.emplace_back();
     entry.fileName = input.Text();
     entry.captureTime = input.Text();
+    if (thumbnails) entry.thumbnail = input.Text();
     SetCoordinate(input.BackWord(), rawCoordinates, entry.latitude, entry.latitudeShort);
     SetCoordinate(input.BackWord(), rawCoordinates, entry.longitude, entry.longitudeShort);
   }

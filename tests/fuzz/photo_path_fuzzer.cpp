@@ -111,6 +111,7 @@ int ExpectedReaderResult(const std::string& bytes, velquist::PhotoTexts& texts) 
   texts.latitudeText = velquist::FloatToText(info.gpsLatitude);
   texts.longitudeText = velquist::FloatToText(info.gpsLongitude);
   texts.captureTimeText = info.dateTimeOriginal.substr(0, info.dateTimeOriginal.find('\0'));
+  texts.thumbnail = info.thumbnail;
   return velquist::PhotoReadOk;
 }
 
@@ -140,6 +141,7 @@ PhotoEntry EntryFor(std::size_t index, const velquist::PhotoTexts& texts) {
   entry.latitudeShort = velquist::ShortCoordinateText(texts.latitudeText);
   entry.longitude = texts.longitudeText;
   entry.longitudeShort = velquist::ShortCoordinateText(texts.longitudeText);
+  entry.thumbnail = texts.thumbnail;
   CheckShortText(entry.latitude, entry.latitudeShort);
   CheckShortText(entry.longitude, entry.longitudeShort);
   return entry;
@@ -151,7 +153,8 @@ void CheckSpreading(const std::vector<PhotoEntry>& before, const std::vector<Pho
     const PhotoEntry& was = before[i];
     const PhotoEntry& is = after[i];
     Check(is.fileName == was.fileName && is.captureTime == was.captureTime &&
-              is.latitude == was.latitude && is.longitude == was.longitude,
+              is.latitude == was.latitude && is.longitude == was.longitude &&
+              is.thumbnail == was.thumbnail,
           "the spreading changed more than the short texts");
     Check(IsShortText(is.latitudeShort) && IsShortText(is.longitudeShort),
           "the spreading wrote a text that is not a five-decimal number");
@@ -208,14 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(result == expectedResult, "the reader and the in-memory parse disagree");
     if (result != velquist::PhotoReadOk) {
       Check(texts.latitudeText.empty() && texts.longitudeText.empty() &&
-                texts.captureTimeText.empty(),
+                texts.captureTimeText.empty() && texts.thumbnail.empty(),
             "a failed read wrote texts");
       continue;
     }
     Check(texts.latitudeText == expected.latitudeText &&
               texts.longitudeText == expected.longitudeText &&
-              texts.captureTimeText == expected.captureTimeText,
+              texts.captureTimeText == expected.captureTimeText &&
+              texts.thumbnail == expected.thumbnail,
           "the reader's texts differ from the in-memory parse");
+    // A thumbnail is a whole JPEG stream from the photo's own EXIF block.
+    Check(texts.thumbnail.empty() ||
+              (texts.thumbnail.size() >= 4 && texts.thumbnail.starts_with("\xFF\xD8") &&
+               texts.thumbnail.ends_with("\xFF\xD9") &&
+               std::string_view(bytes).find(texts.thumbnail) != std::string_view::npos),
+          "a thumbnail that is not a JPEG stream of the photo");
     if (texts.latitudeText != "0" || texts.longitudeText != "0") {
       table.push_back(EntryFor(index, texts));
     }

@@ -85,16 +85,20 @@ TEST(ReadAhead, AFailingJobReportsAtItsOwnPlaceAndStallsNoOther) {
 
 TEST(ReadAhead, StoppingEarlyJoinsEveryThread) {
   std::atomic<int> started{0};
+  std::atomic<int> finished{0};
   {
     ReadAhead<int> ahead(1000, 16, 16, [&](std::size_t i) {
       ++started;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++finished;
       return static_cast<int>(i);
     });
     EXPECT_EQ(ahead.Take(0), 0);
   }
-  // Only the window was ever started, and the destructor waited for it.
-  EXPECT_LE(started.load(), 1 + 16);
+  // Only photo 0 and the window after it (1 to 1 + 16) were ever started, and the destructor
+  // waited for every job it had started.
+  EXPECT_LE(started.load(), 1 + 1 + 16);
+  EXPECT_EQ(finished.load(), started.load());
 }
 
 }  // namespace

@@ -15,29 +15,17 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "tests/support/file_fixtures.h"
 
 namespace velquist {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using velquist::testing::FileErrorMessage;
+using velquist::testing::FolderNames;
+using velquist::testing::ReadFileBytes;
+using velquist::testing::WriteFileBytes;
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -113,7 +101,7 @@ class LoadTextFileTest : public TextFileTest, public ::testing::WithParamInterfa
 
 TEST_P(LoadTextFileTest, GivesLinesAndEncoding) {
   const LoadCase& c = GetParam();
-  WriteBytes(folder_ / "in.txt", c.bytes);
+  WriteFileBytes(folder_ / "in.txt", c.bytes);
   const TextFile file = LoadTextFile(folder_ / "in.txt");
   EXPECT_EQ(file.lines, c.lines);
   EXPECT_EQ(file.encoding, c.encoding);
@@ -150,9 +138,9 @@ TEST_P(SaveTextFileTest, WritesBytesAndLoadsBack) {
   const SaveCase& c = GetParam();
   const fs::path path = folder_ / "out.txt";
   SaveTextFile(path, c.text, c.encoding);
-  EXPECT_EQ(ReadBytes(path), c.bytes);
+  EXPECT_EQ(ReadFileBytes(path), c.bytes);
   EXPECT_EQ(LoadTextFile(path).encoding, c.encoding);
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"out.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveTextFileTest, ::testing::ValuesIn(SaveCases),
@@ -160,66 +148,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveTextFileTest, ::testing::ValuesIn(SaveCases)
 
 TEST_F(TextFileTest, SaveReplacesAnEarlierFileAndKeepsItsPermissions) {
   const fs::path path = folder_ / "page.html";
-  WriteBytes(path, "an earlier, much longer content");
+  WriteFileBytes(path, "an earlier, much longer content");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   SaveTextFile(path, "new", TextEncoding::Utf8);
-  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadFileBytes(path), "new");
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"page.html"});
 }
 
 TEST_F(TextFileTest, SaveKeepsEveryByteOfTheName) {
   const fs::path path = folder_ / "caf\xC3\xA9 \xFF\"'<>.html";
   SaveTextFile(path, "x", TextEncoding::Utf8);
-  EXPECT_EQ(ReadBytes(path), "x");
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{path.filename().string()});
+  EXPECT_EQ(ReadFileBytes(path), "x");
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{path.filename().string()});
 }
 
 TEST_F(TextFileTest, MissingFileNamesPathAndReason) {
   const fs::path path = folder_ / "absent.txt";
-  try {
-    LoadTextFile(path);
-    FAIL() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + path.string() + "\". No such file or directory");
-  }
+  EXPECT_EQ(FileErrorMessage([&] { LoadTextFile(path); }),
+            "Cannot open file \"" + path.string() + "\". No such file or directory");
 }
 
 TEST_F(TextFileTest, FolderIsNoTextFile) {
-  try {
-    LoadTextFile(folder_);
-    FAIL() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot open file \"" + folder_.string() + "\". Is a directory");
-  }
+  EXPECT_EQ(FileErrorMessage([&] { LoadTextFile(folder_); }),
+            "Cannot open file \"" + folder_.string() + "\". Is a directory");
 }
 
 TEST_F(TextFileTest, RelativePathIsNamedInFull) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_);
-  try {
-    LoadTextFile("absent.txt");
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"" + (folder_ / "absent.txt").string() + "\""),
-              std::string::npos)
-        << e.what();
-  }
+  const std::string message = FileErrorMessage([] { LoadTextFile("absent.txt"); });
+  EXPECT_NE(message.find("\"" + (folder_ / "absent.txt").string() + "\""), std::string::npos)
+      << message;
   fs::current_path(before);
 }
 
 TEST_F(TextFileTest, SaveIntoMissingFolderFailsWithPathAndReason) {
   const fs::path path = folder_ / "no such folder" / "my_album.html";
-  try {
-    SaveTextFile(path, "x", TextEncoding::Utf8);
-    FAIL() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + path.string() + "\". No such file or directory");
-  }
+  EXPECT_EQ(FileErrorMessage([&] { SaveTextFile(path, "x", TextEncoding::Utf8); }),
+            "Cannot create file \"" + path.string() + "\". No such file or directory");
 }
 
 TEST_F(TextFileTest, SaveOverAFolderFailsAndLeavesNothingBehind) {
@@ -227,41 +195,38 @@ TEST_F(TextFileTest, SaveOverAFolderFailsAndLeavesNothingBehind) {
   fs::create_directories(path / "inside");
   EXPECT_THROW(SaveTextFile(path, "x", TextEncoding::Utf8), FileError);
   EXPECT_TRUE(fs::is_directory(path / "inside"));
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"taken"});
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"taken"});
 }
 
 // A write that fails half-way (here: the file size limit, which binds root too) must leave
 // the earlier file as it was and remove the partial one.
 TEST_F(TextFileTest, FailedWriteKeepsEarlierFileAndRemovesPartialOne) {
   const fs::path path = folder_ / "page.html";
-  WriteBytes(path, "earlier");
+  WriteFileBytes(path, "earlier");
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = before;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  try {
-    SaveTextFile(path, std::string(100000, 'x'), TextEncoding::Utf8);
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + path.string() + "\". File too large");
-  }
+  EXPECT_EQ(
+      FileErrorMessage([&] { SaveTextFile(path, std::string(100000, 'x'), TextEncoding::Utf8); }),
+      "Cannot write file \"" + path.string() + "\". File too large");
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(ReadBytes(path), "earlier");
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(ReadFileBytes(path), "earlier");
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"page.html"});
 }
 
 TEST_F(TextFileTest, ReadOnlyFolderRefusesAndKeepsEarlierFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const fs::path path = folder_ / "page.html";
-  WriteBytes(path, "earlier");
+  WriteFileBytes(path, "earlier");
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_THROW(SaveTextFile(path, "new", TextEncoding::Utf8), FileError);
   fs::permissions(folder_, fs::perms::owner_all);
-  EXPECT_EQ(ReadBytes(path), "earlier");
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(ReadFileBytes(path), "earlier");
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"page.html"});
 }
 
 }  // namespace

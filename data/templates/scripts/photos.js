@@ -1,0 +1,92 @@
+// The album's photos as the page uses them, made from the lists the program wrote. Nothing
+// here touches the page or the map, so the same file runs under node's test runner.
+(function (parts) {
+  'use strict';
+
+  var ThumbnailPrefix = 'data:image/jpeg;base64,';
+
+  function textAt(list, i) { return Array.isArray(list) && i < list.length ? String(list[i]) : ''; }
+
+  // The photos in the page's order: those with a capture time and a position in the order they
+  // were taken (which is the table's), then those without a capture time, then those whose
+  // position is missing or outside the globe. Each kind is shown apart in the list; only the
+  // first kind makes the route, and the last is not on the map.
+  function buildAlbum(data, texts) {
+    var lists = [data.names, data.times, data.positions];
+    var count = Math.max(0, Math.floor(+data.count) || 0);
+    lists.forEach(function (list) { count = Math.min(count, Array.isArray(list) ? list.length : 0); });
+    var timed = [], untimed = [], outside = [];
+    for (var i = 0; i < count; i++) {
+      var raw = data.positions[i];
+      var thumbnail = textAt(data.thumbnails, i);
+      var photo = {
+        tableIndex: i,
+        name: textAt(data.names, i),
+        time: textAt(data.times, i),
+        rawPosition: texts.isPair(raw) ? raw : null,
+        position: texts.inRange(raw) ? [raw[0], raw[1]] : null,
+        thumbnail: thumbnail.indexOf(ThumbnailPrefix) === 0 && thumbnail.length > ThumbnailPrefix.length ? thumbnail : ''
+      };
+      photo.label = texts.displayText(photo.name);
+      photo.when = texts.parseCaptureTime(photo.time);
+      photo.timeLabel = photo.when ? texts.dateText(photo.when)
+          : texts.displayText(photo.time ? photo.time : 'No capture time');
+      photo.day = photo.when ? texts.dayKey(photo.when) : '';
+      photo.url = texts.fileUrl(photo.name);
+      if (!photo.position) {
+        photo.kind = 'outside';
+        photo.placeLabel = photo.rawPosition
+          ? 'Position out of range (' + photo.rawPosition.join(', ') + ')' : 'No position';
+        outside.push(photo);
+      } else {
+        photo.placeLabel = texts.positionText(photo.position);
+        photo.kind = photo.when ? 'timed' : 'untimed';
+        (photo.when ? timed : untimed).push(photo);
+      }
+    }
+    var photos = timed.concat(untimed, outside);
+    photos.forEach(function (photo, index) { photo.index = index; });
+
+    // Photos at one identical position form a spot, shown as one marker where they were taken.
+    var spots = [];
+    var spotOf = Object.create(null);
+    photos.forEach(function (photo) {
+      if (!photo.position) return;
+      var key = photo.position[0] + ',' + photo.position[1];
+      var spot = spotOf[key];
+      if (!spot) {
+        spot = spotOf[key] = { index: spots.length, position: photo.position, photos: [] };
+        spots.push(spot);
+      }
+      spot.photos.push(photo);
+      photo.spot = spot;
+    });
+
+    var first = timed.length ? timed[0].when : null;
+    var last = timed.length ? timed[timed.length - 1].when : null;
+    var routePositions = timed.map(function (p) { return p.position; });
+    return {
+      photos: photos,
+      spots: spots,
+      route: timed,
+      untimed: untimed,
+      outside: outside,
+      onMap: timed.length + untimed.length,
+      first: first,
+      last: last,
+      days: texts.dayCount(first, last),
+      distance: texts.routeLength(routePositions)
+    };
+  }
+
+  // The line under the title: how many photos, when, over how many days and how far.
+  function summaryText(album, texts) {
+    var out = [texts.plural(album.photos.length, 'photo', 'photos')];
+    if (album.first) out.push(texts.spanText(album.first, album.last));
+    if (album.days > 1) out.push(album.days + ' days');
+    if (album.route.length > 1 && album.distance >= 1) out.push(texts.distanceText(album.distance));
+    return out.join(' \u00B7 ');
+  }
+
+  parts.photos = { buildAlbum: buildAlbum, summaryText: summaryText };
+})(this.AlbumParts = this.AlbumParts || {});
