@@ -47,5 +47,6 @@ function(velquist_add_test name)
     add_dependencies(${name} wine_prefix)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELQUIST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELQUIST_BIN_DIR=${VELQUIST_BIN_DIR}")
+    PROPERTIES ENVIRONMENT
+      "VELQUIST_SOURCE_DIR=${VELQUIST_TEST_SOURCE_DIR};VELQUIST_BIN_DIR=${VELQUIST_TEST_BIN_DIR}")
 endfunction()

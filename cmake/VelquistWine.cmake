@@ -17,6 +17,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${VELQUIST_WINE_RUN}
                                 WORLD_READ WORLD_EXECUTE
                @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VELQUIST_WINE_RUN})
+# Under wine the Linux file system is drive Z:.
+set(VELQUIST_TEST_SOURCE_DIR Z:${CMAKE_SOURCE_DIR})
+set(VELQUIST_TEST_BIN_DIR Z:${VELQUIST_BIN_DIR})
 
 # The prefix is made once, before any test program runs: its first start takes seconds and
 # would otherwise happen inside whichever test (or test discovery) came first, several at once.
