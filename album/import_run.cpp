@@ -86,7 +86,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     // ordinary character of a name.
     // The table keeps the name's own bytes, so the page links to exactly this file even when
     // the name is not UTF-8; the log shows it as readable text.
-    const std::string fileName = photoPath.filename().string();
+    const std::string fileName = PathBytes(photoPath.filename());
     host.AppendLog("file_" + std::to_string(i + 1) + ": " + PathText(photoPath.filename()));
     // The first pick fixes the page's folder even when that photo fails or is rejected.
     if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;

@@ -18,6 +18,7 @@
 #include "app/cli/arguments.h"
 #include "app/cli/console_host.h"
 #include "app/data_files.h"
+#include "platform/console.h"
 #include "platform/paths.h"
 
 namespace velquist {
@@ -25,7 +26,7 @@ namespace {
 
 constexpr char ProgramName[] = "velquist-cli";
 
-constexpr char Synopsis[] = "Usage: velquist-cli [--no-open] [--template FILE] PHOTO...";
+constexpr char Synopsis[] = "Usage: velquist-cli [--no-open] [--template FILE] PHOTO... (or @LIST)";
 
 constexpr char Help[] =
     "Makes an album page from geotagged photos, as Add Photos does in the Velquist window.\n"
@@ -35,6 +36,10 @@ constexpr char Help[] =
     "in name order. The photos with a GPS position go on the page, ordered by capture time.\n"
     "The page is saved as my_album.html in the folder of the first photo, replacing any\n"
     "earlier one, and opened with the desktop's default handler. At most 1000 photos.\n"
+    "\n"
+    "@LIST stands for the PHOTOs named in the text file LIST (UTF-8), one a line, for more\n"
+    "photos than a command line holds; a relative PHOTO there is taken from the working\n"
+    "folder, as on the command line.\n"
     "\n"
     "Options:\n"
     "  --no-open        write the page but do not open it\n"
@@ -50,10 +55,10 @@ constexpr char Help[] =
 
 enum ExitStatus { ExitOk = 0, ExitNoPhotoAccepted = 1, ExitFailure = 2 };
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& arguments) {
   Options options;
   try {
-    options = ParseArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    options = ParseArguments(std::vector<std::string_view>(arguments.begin(), arguments.end()));
   } catch (const UsageError& error) {
     std::fprintf(stderr, "%s: %s\n%s\nTry '%s --help' for more.\n", ProgramName, error.what(),
                  Synopsis, ProgramName);
@@ -69,7 +74,7 @@ int Run(int argc, char** argv) {
   }
 
   const std::filesystem::path templatePath = options.templatePath
-                                                 ? AbsolutePaths()(options.templatePath->string())
+                                                 ? AbsolutePaths()(PathBytes(*options.templatePath))
                                                  : ExecutableFolder() / TemplateFile;
   ConsoleHost host(std::move(options.photos), options.open);
   switch (ImportRun(host, templatePath)) {
@@ -87,10 +92,16 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace velquist
 
+#ifdef _WIN32
+// The arguments come as UTF-16, so that a name in any script arrives whole.
+int wmain(int argc, wchar_t** argv) {
+#else
 int main(int argc, char** argv) {
+#endif
+  const velquist::Utf8Console console;
   int status = velquist::ExitFailure;
   try {
-    status = velquist::Run(argc, argv);
+    status = velquist::Run(velquist::Utf8Arguments(argc, argv));
   } catch (const std::exception& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", velquist::ProgramName, error.what());

@@ -42,6 +42,11 @@ function(velquist_add_test name)
   velquist_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  if(TARGET wine_prefix)
+    # Test discovery after the build already runs the program under wine.
+    add_dependencies(${name} wine_prefix)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELQUIST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELQUIST_BIN_DIR=${VELQUIST_BIN_DIR}")
+    PROPERTIES ENVIRONMENT
+      "VELQUIST_SOURCE_DIR=${VELQUIST_TEST_SOURCE_DIR};VELQUIST_BIN_DIR=${VELQUIST_TEST_BIN_DIR}")
 endfunction()

@@ -2,21 +2,22 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/windows_support.h"
 
 namespace velquist {
 
 std::filesystem::path ExecutableFolder() {
+  // The path may be longer than MAX_PATH (a long-path-aware program in a deep folder): the
+  // buffer grows until the whole path fits.
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size =
         GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (size == 0) {
-      throw FileError("Cannot find the program's own file: " +
-                      std::system_category().message(static_cast<int>(GetLastError())));
+      throw FileError("Cannot find the program's own file: " + LastWindowsError().message());
     }
     if (size < buffer.size()) {
       buffer.resize(size);

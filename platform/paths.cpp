@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "platform/utf8.h"
+#ifdef _WIN32
+#include "platform/windows_support.h"
+#endif
 
 namespace velquist {
 
 std::string PathText(const std::filesystem::path& path) {
 #ifdef _WIN32
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  // A lone surrogate, which a Windows name may hold, shows as U+FFFD instead of ending the run.
+  return Utf8FromWide(path.native());
 #else
   // A Linux name is any run of bytes. Names in UTF-8 pass unchanged; a byte that is not part
   // of a well-formed sequence most likely comes from a legacy 8-bit name, so it is shown as
@@ -28,6 +31,22 @@ std::string PathText(const std::filesystem::path& path) {
     AppendUtf8(text, static_cast<std::uint8_t>(bytes[start]));
   }
   return text;
+#endif
+}
+
+std::string PathBytes(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return PathText(path);
+#else
+  return path.native();
+#endif
+}
+
+std::filesystem::path PathFromText(std::string_view text) {
+#ifdef _WIN32
+  return std::filesystem::path(WideFromUtf8(text));
+#else
+  return std::filesystem::path(std::string(text));
 #endif
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build, the same tests once
 # more under AddressSanitizer + UndefinedBehaviorSanitizer, the reads in flight under
-# ThreadSanitizer, the unit tests once more with long double as plain double, and a short run
-# of each fuzzer.
+# ThreadSanitizer, the unit tests once more with long double as plain double, a short run of
+# each fuzzer, and the Windows build (mingw-w64) with its tests run under wine.
 # Every pass treats compiler warnings as errors. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +34,11 @@ ctest --preset long-double-64 -j"$jobs" -E '^browser[.]'
 
 echo "== fuzzers (short bounded runs)"
 VELQUIST_WERROR=ON scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
+
+echo "== build and test (Windows: mingw-w64 cross build, tests under wine)"
+windows_start=$SECONDS
+cmake --preset windows -DVELQUIST_WERROR=ON >/dev/null
+cmake --build --preset windows -j"$jobs"
+windows_built=$SECONDS
+ctest --preset windows -j"$jobs"
+echo "Windows pass: build $((windows_built - windows_start)) s, tests $((SECONDS - windows_built)) s"

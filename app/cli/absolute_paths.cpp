@@ -3,26 +3,37 @@
 
 #include <system_error>
 
+#include "platform/paths.h"
+
 namespace velquist {
 
 namespace {
 
-// Any path grammar: the parts of the absolute path, walked one by one. Needed only where
-// another separator than the slash is at home.
-[[maybe_unused]] std::filesystem::path PartByPart(std::string_view given) {
+// Any path grammar: the parts of the absolute path, walked one by one, in the system's own
+// separators. Needed only where another separator than the slash is at home.
+[[maybe_unused]] std::filesystem::path PartByPart(const std::filesystem::path& absolute) {
   std::filesystem::path cleaned;
-  for (const std::filesystem::path& part : std::filesystem::absolute(given)) {
+  for (const std::filesystem::path& part : absolute) {
     if (part.empty() || part == ".") continue;
     cleaned /= part;
   }
-  return cleaned;
+  return cleaned.make_preferred();
 }
 
 }  // namespace
 
 std::filesystem::path AbsolutePaths::operator()(std::string_view given) {
-  // Drive letters and backslashes need the walk over the path's parts.
-  if constexpr (std::filesystem::path::preferred_separator != '/') return PartByPart(given);
+  // Drive letters and backslashes need the walk over the path's parts. A path relative to a
+  // drive's own working folder ("D:photo.jpg") or to the working drive's root ("\\photo.jpg")
+  // is left to the system; a plain relative one is taken from the working folder.
+  if constexpr (std::filesystem::path::preferred_separator != '/') {
+    const std::filesystem::path path = PathFromText(given);
+    if (path.is_absolute()) return PartByPart(path);
+    if (path.has_root_name() || path.has_root_directory()) {
+      return PartByPart(std::filesystem::absolute(path));
+    }
+    return PartByPart(PathFromText(WorkingFolder(given)) / path);
+  }
   // Where a slash is all there is between parts, the parts are taken as the texts between
   // slashes: the same result as the walk, at a small part of the cost, which counts with a
   // thousand photos.
@@ -51,10 +62,10 @@ const std::string& AbsolutePaths::WorkingFolder(std::string_view given) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
     if (error) {
-      throw std::filesystem::filesystem_error("cannot make absolute path",
-                                              std::filesystem::path(given), error);
+      throw std::filesystem::filesystem_error("cannot make absolute path", PathFromText(given),
+                                              error);
     }
-    workingFolder_ = folder.string();
+    workingFolder_ = PathBytes(folder);
   }
   return *workingFolder_;
 }

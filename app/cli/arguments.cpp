@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/cli/arguments.h"
 
+#include "platform/paths.h"
+#include "platform/text_file.h"
+
 namespace velquist {
 
 Options ParseArguments(const std::vector<std::string_view>& arguments) {
@@ -8,7 +11,13 @@ Options ParseArguments(const std::vector<std::string_view>& arguments) {
   bool onlyPhotos = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (onlyPhotos || argument.empty() || argument == "-" || argument.front() != '-') {
+    if (!onlyPhotos && argument.size() > 1 && argument.front() == '@') {
+      // A whole command line has room for a few hundred long paths on Windows; a list file
+      // has room for any number. Empty lines are left out, so a last line break is no PHOTO.
+      for (std::string& line : LoadTextFile(PathFromText(argument.substr(1))).lines) {
+        if (!line.empty()) options.photos.push_back(std::move(line));
+      }
+    } else if (onlyPhotos || argument.empty() || argument == "-" || argument.front() != '-') {
       if (argument.empty()) throw UsageError("a PHOTO is an empty text");
       options.photos.emplace_back(argument);
     } else if (argument == "--") {
@@ -28,7 +37,7 @@ Options ParseArguments(const std::vector<std::string_view>& arguments) {
         file = argument.substr(std::string_view("--template=").size());
       }
       if (file.empty()) throw UsageError("--template needs a FILE");
-      options.templatePath = std::filesystem::path(file);
+      options.templatePath = PathFromText(file);
     } else {
       throw UsageError("unknown option " + std::string(argument));
     }

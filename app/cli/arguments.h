@@ -26,9 +26,11 @@ struct Options {
   std::vector<std::string> photos;
 };
 
-// Reads the arguments after the program's name. A lone "-" is a PHOTO, and so is every
-// argument after "--". Raises UsageError for an unknown option, an option without its FILE,
-// an empty PHOTO, or no PHOTO at all unless --help or --version is given.
+// Reads the arguments after the program's name, UTF-8 on Windows. A lone "-" is a PHOTO, and
+// so is every argument after "--". "@LIST" stands for the PHOTOs in the UTF-8 text file LIST,
+// one a line (empty lines left out); a LIST that cannot be read raises FileError. Raises
+// UsageError for an unknown option, an option without its FILE, an empty PHOTO, or no PHOTO
+// at all unless --help or --version is given.
 Options ParseArguments(const std::vector<std::string_view>& arguments);
 
 }  // namespace velquist

@@ -2,7 +2,9 @@
 #include "album/album_page.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -265,7 +267,7 @@ TEST_F(AlbumPageTest, EarlierPageIsReplaced) {
 TEST_F(AlbumPageTest, MissingTemplateRaisesAfterSeparatorAndWritesNothing) {
   WriteBytes(albumPath_, "earlier page");
   EXPECT_EQ(testing::FileErrorMessage([&] { Write(ThreePhotos(), 3); }),
-            "Cannot open file \"" + templatePath_.string() + "\". No such file or directory");
+            "Cannot open file \"" + templatePath_.string() + "\". " + testing::NoSuchFile());
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_EQ(ReadBytes(albumPath_), "earlier page");
   EXPECT_TRUE(host_.opened.empty());
@@ -275,7 +277,7 @@ TEST_F(AlbumPageTest, PageInMissingFolderRaisesWithPathAndReason) {
   WriteBytes(templatePath_, "{velq_file_count}");
   albumPath_ = folder_ / "gone" / "my_album.html";
   EXPECT_EQ(testing::FileErrorMessage([&] { Write(ThreePhotos(), 3); }),
-            "Cannot create file \"" + albumPath_.string() + "\". No such file or directory");
+            "Cannot create file \"" + albumPath_.string() + "\". " + testing::NoSuchFolder());
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_TRUE(host_.opened.empty());
 }
@@ -283,6 +285,10 @@ TEST_F(AlbumPageTest, PageInMissingFolderRaisesWithPathAndReason) {
 // A write that fails part-way (the file size limit binds root too) leaves the earlier page
 // whole and no partial page beside it.
 TEST_F(AlbumPageTest, FailedWriteKeepsEarlierPageAndLeavesNoTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file size limit is POSIX's; Windows' read-only and locked pages have "
+                  "tests of their own";
+#else
   WriteBytes(albumPath_, "earlier page");
   WriteBytes(templatePath_, std::string(20000, 'x') + "{velq_file_count}");
   rlimit before{};
@@ -298,6 +304,7 @@ TEST_F(AlbumPageTest, FailedWriteKeepsEarlierPageAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FolderEntries(folder_), (std::vector<std::string>{"my_album.html", "template.html"}));
   EXPECT_EQ(host_.log, (std::vector<std::string>{Separator, ""}));
   EXPECT_TRUE(host_.opened.empty());
+#endif
 }
 
 // The UTF-16 code units a script string should hold for `text`: its characters, and each
@@ -340,6 +347,10 @@ const char* const HostileTexts[] = {
 // The lists are script: evaluated by a real engine they give back every text exactly, and
 // nothing in them runs.
 TEST_F(AlbumPageTest, HostileTextsComeBackIntactFromTheScript) {
+#ifdef _WIN32
+  GTEST_SKIP() << "node is the build machine's Linux program, which a Windows test cannot "
+                  "start; the Linux pass runs the page's script over the same bytes";
+#endif
   const std::string node = VELQUIST_NODE;
   if (node.empty()) GTEST_SKIP() << "node not found at configure time";
   std::vector<PhotoEntry> table;

@@ -264,6 +264,10 @@ TEST_F(ImportRunTest, AcceptsAPhotoUnlessBothTextsAreExactlyZero) {
 }
 
 TEST_F(ImportRunTest, FileNameIsTheLastComponent_ColonAndBackslashAreOrdinaryCharacters) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows a backslash separates folders and a colon names a drive or a "
+                  "stream: neither can be part of a name";
+#endif
   const fs::path folder = folder_.path() / "C:\\Users";
   const fs::path photo = Copy("rome.jpg", folder / "trip:day 1\\rome.jpg");
   host_.toPick = std::vector<fs::path>{photo};
@@ -276,6 +280,10 @@ TEST_F(ImportRunTest, FileNameIsTheLastComponent_ColonAndBackslashAreOrdinaryCha
 }
 
 TEST_F(ImportRunTest, NameThatIsNotUtf8_TableKeepsItsBytesAndTheLogShowsItReadably) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows name is UTF-16, never a run of 8-bit bytes (names in any script "
+                  "are tested in photo_reader_test and by the command-line cases)";
+#endif
   const std::string latin1Name = "caf\xE9.jpg";  // an old 8-bit name: not UTF-8
   const fs::path photo = Copy("rome.jpg", folder_.path() / latin1Name);
   host_.toPick = std::vector<fs::path>{photo};

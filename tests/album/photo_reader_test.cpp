@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "album/photo_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +25,7 @@
 
 #include "album/photo_file.h"
 #include "exif/exif.h"
+#include "platform/paths.h"
 #include "tests/support/exif_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -230,8 +233,17 @@ TEST(PhotoReaderPaths, NothingThatIsNotARegularFileIsOpened) {
       {"missing file", dir.path() / "missing.jpg"},
       {"empty path", fs::path()},
       {"folder", dir.path() / "folder.jpg"},
+#ifdef _WIN32
+      // Device names, in any folder and with any extension.
+      {"null device", "NUL"},
+      {"console", dir.path() / "CON"},
+      {"console with an extension", dir.path() / "con.jpg"},
+      {"serial port", dir.path() / "COM1.jpg"},
+      {"printer port", "LPT1"},
+#else
       {"endless device", "/dev/zero"},
       {"empty device", "/dev/null"},
+#endif
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -242,6 +254,41 @@ TEST(PhotoReaderPaths, NothingThatIsNotARegularFileIsOpened) {
   }
 }
 
+#ifdef _WIN32
+// A serial port or the console given as a photo fails at once: the device is never opened.
+TEST(PhotoReaderPaths, DeviceNameIsRejectedWithoutWaiting) {
+  TempFolder dir;
+  auto result = std::async(std::launch::async, [&] {
+    std::string notRefused;
+    for (const fs::path& path : {fs::path("COM1"), dir.path() / "COM2", fs::path("CONIN$"),
+                                 fs::path("AUX.jpg"), fs::path("\\\\.\\COM1")}) {
+      PhotoTexts texts;
+      const int code = PhotoReader(path, texts);
+      if (code != PhotoOpenFailed) notRefused += PathText(path) + " " + std::to_string(code) + "; ";
+    }
+    return notRefused;
+  });
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the reader waited for a device";
+  EXPECT_EQ(result.get(), "");
+}
+
+// Every script, emoji included: the name reaches the system as UTF-16, whole.
+TEST(PhotoReaderPaths, NameInAnyScriptIsOpened) {
+  TempFolder dir;
+  for (const char* name : {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.jpg",
+                           "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.jpg",
+                           "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\x86\x99\xE7\x9C\x9F.jpg",
+                           "caf\xC3\xA9 \xF0\x9F\x93\xB7.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = dir.path() / PathFromText(name);
+    WriteFile(path, EiffelPhoto());
+    PhotoTexts texts;
+    ASSERT_EQ(PhotoReader(path, texts), PhotoReadOk);
+    EXPECT_EQ(texts.latitudeText, "48.8566666666667");
+  }
+}
+#else
 TEST(PhotoReaderPaths, PipeIsRejectedWithoutWaitingForAWriter) {
   TempFolder dir;
   const fs::path fifo = dir.path() / "pipe.jpg";
@@ -277,12 +324,23 @@ TEST(PhotoReaderPaths, NameThatIsNotUtf8IsOpenedAsItsBytes) {
   const fs::path near = dir.path() / std::string("Caf\xE9-\xFF\xFF-\xC3\xA9t\xC3\xA9.jpg");
   EXPECT_EQ(PhotoReader(near, texts), PhotoOpenFailed);
 }
+#endif
 
 // --- Large files -----------------------------------------------------------------------------
 
 // A sparse file of `size` bytes: the photo at the start, zeros (taking no disk space), and an
 // end-of-image marker in the last two bytes. False when the file system cannot hold it.
 bool WriteSparsePhoto(const fs::path& path, const Bytes& photo, std::uint64_t size) {
+#ifdef _WIN32
+  WriteFile(path, photo);
+  std::error_code error;
+  fs::resize_file(path, size, error);
+  if (error) return false;
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(size - 2));
+  file.write("\xFF\xD9", 2);
+  return static_cast<bool>(file);
+#else
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::uint8_t eoi[] = {0xFF, 0xD9};
@@ -292,6 +350,7 @@ bool WriteSparsePhoto(const fs::path& path, const Bytes& photo, std::uint64_t si
       ::pwrite(fd, eoi, 2, static_cast<off_t>(size - 2)) == 2;
   ::close(fd);
   return ok;
+#endif
 }
 
 // Parses the photo at `path` through a PhotoFile, as PhotoReader does; what the parse cost in
@@ -617,6 +676,18 @@ TEST(PhotoReaderChangingFile, FileChangingDuringReadsGivesAResultCode) {
   const Bytes photo = testing::BuildJpeg(jpeg);
   WriteFile(path, photo);
 
+#ifdef _WIN32
+  // Another program rewriting and cutting the file, which the reader's sharing lets it do.
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    const std::uintmax_t sizes[] = {0, 3, 70'000, 200'000};
+    for (std::size_t i = 0; !stop; ++i) {
+      std::error_code error;
+      WriteFile(path, photo);
+      fs::resize_file(path, sizes[i % std::size(sizes)], error);
+    }
+  });
+#else
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::atomic<bool> stop{false};
@@ -629,6 +700,7 @@ TEST(PhotoReaderChangingFile, FileChangingDuringReadsGivesAResultCode) {
       }
     }
   });
+#endif
   for (int i = 0; i < 2000; ++i) {
     PhotoTexts texts;
     const int code = PhotoReader(path, texts);
@@ -636,7 +708,9 @@ TEST(PhotoReaderChangingFile, FileChangingDuringReadsGivesAResultCode) {
   }
   stop = true;
   changer.join();
+#ifndef _WIN32
   ::close(fd);
+#endif
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace velquist {
 namespace {
@@ -21,7 +27,7 @@ std::string Outcome(const std::vector<std::string_view>& arguments) {
   std::string outcome = "photos:";
   for (const std::string& photo : options.photos) outcome += " [" + photo + "]";
   if (!options.open) outcome += "; no open";
-  if (options.templatePath) outcome += "; template: " + options.templatePath->string();
+  if (options.templatePath) outcome += "; template: " + PathBytes(*options.templatePath);
   if (options.help) outcome += "; help";
   if (options.version) outcome += "; version";
   return outcome;
@@ -77,6 +83,37 @@ const ArgumentsCase kArgumentsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentsTest, ::testing::ValuesIn(kArgumentsCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// @LIST: the PHOTOs of a UTF-8 file, one a line, in their place among the other arguments;
+// names in any script, spaces and a final line break or none; CR LF as well as LF.
+TEST(ArgumentsListTest, ListFileStandsForItsLines) {
+  testing::TempFolder dir;
+  const std::filesystem::path list = dir.path() / "photos.txt";
+  testing::WriteFileBytes(list,
+                          "\xEF\xBB\xBF"
+                          "a.jpg\r\n"
+                          "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1.jpg\n"
+                          "\n"
+                          "\xF0\x9F\x93\xB7 @ #.jpg");
+  // Appended, not "@" + text, which GCC 12 wrongly warns of (-Wrestrict).
+  std::string listArgument(1, '@');
+  listArgument += PathBytes(list);
+  EXPECT_EQ(Outcome({"--no-open", "first.jpg", listArgument, "last.jpg"}),
+            "photos: [first.jpg] [a.jpg] [\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 "
+            "1.jpg] [\xF0\x9F\x93\xB7 @ #.jpg] [last.jpg]; no open");
+  // After "--" it is a PHOTO's name, and a lone "@" is one too.
+  EXPECT_EQ(Outcome({"--", listArgument}), "photos: [" + listArgument + "]");
+  EXPECT_EQ(Outcome({"@"}), "photos: [@]");
+
+  testing::WriteFileBytes(list, "\n\n");
+  EXPECT_EQ(Outcome({listArgument}), "usage error: no PHOTO given");
+
+  const std::filesystem::path missing = dir.path() / "missing.txt";
+  std::string missingArgument(1, '@');
+  missingArgument += PathBytes(missing);
+  EXPECT_EQ(testing::FileErrorMessage([&] { ParseArguments({missingArgument}); }),
+            "Cannot open file \"" + PathText(missing) + "\". " + testing::NoSuchFile());
+}
 
 }  // namespace
 }  // namespace velquist

@@ -2,13 +2,17 @@
 // velquist-cli as a process. Each file in cases/ is one run: how to lay out its folder, the
 // command line, and what must come out (status, standard output and error, the page). The
 // runs that need hundreds of arguments or a fake desktop are written out below.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +24,16 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
+#include "platform/paths.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_dirs.h"
@@ -49,14 +57,6 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -75,6 +75,97 @@ struct RunOptions {
   std::optional<fs::path> standardOut;  // a file that takes standard output instead of a pipe
 };
 
+#ifdef _WIN32
+// One argument as the C runtime of the program splits its command line: quoted when it holds
+// a space, a tab or a quote, or is empty; backslashes doubled only before a quote.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// Reads a pipe to its end on a thread of its own, so that neither stream can fill up and
+// stop the program.
+std::thread Collect(HANDLE pipe, std::string& into) {
+  return std::thread([pipe, &into] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      into.append(buffer, got);
+    CloseHandle(pipe);
+  });
+}
+
+// Runs velquist-cli.exe in `folder` with `arguments` (UTF-8), collecting both output streams.
+// A run that takes more than a minute is ended and fails the test.
+Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder,
+               const RunOptions& options = {}) {
+  const fs::path program = BinDir() / "velquist-cli.exe";
+  std::wstring commandLine = Quoted(program.native());
+  for (const std::string& argument : arguments) {
+    commandLine += L" " + Quoted(PathFromText(argument).native());
+  }
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherited, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherited, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE standardOut = outWrite;
+  if (options.standardOut) {
+    standardOut = CreateFileW(options.standardOut->c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              &inherited, OPEN_EXISTING, 0, nullptr);
+    if (standardOut == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open stdout file");
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = standardOut;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const bool started =
+      CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (options.standardOut) CloseHandle(standardOut);
+  if (!started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    throw std::runtime_error("cannot start " + PathText(program));
+  }
+  Outcome outcome;
+  std::thread outReader = Collect(outRead, outcome.out);
+  std::thread errReader = Collect(errRead, outcome.err);
+  if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 137);
+    ADD_FAILURE() << "velquist-cli did not end within a minute";
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  outReader.join();
+  errReader.join();
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  outcome.status = static_cast<int>(status);
+  return outcome;
+}
+#else
 // Runs velquist-cli in `folder` with `arguments`, collecting both output streams. A run that
 // takes more than a minute is killed and fails the test.
 Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder,
@@ -152,6 +243,7 @@ Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
 }
+#endif
 
 std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
@@ -246,6 +338,26 @@ std::vector<std::string> CaseNames() {
   return names;
 }
 
+// Puts the folders in place of their {names}. The log names paths in the system's own form,
+// so on Windows the folder and the rest of the path after it (up to a space or a quote) take
+// backslashes.
+std::string ExpandFolders(std::string text,
+                          const std::vector<std::pair<std::string, std::string>>& folders) {
+  for (const auto& [name, folder] : folders) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+      text.replace(at, name.size(), folder);
+      std::size_t end = at + folder.size();
+      if constexpr (fs::path::preferred_separator == '\\') {
+        end = std::min(text.find_first_of(" \"'", end), text.size());
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(at),
+                     text.begin() + static_cast<std::ptrdiff_t>(end), '/', '\\');
+      }
+      at = end;
+    }
+  }
+  return text;
+}
+
 class CliCaseTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CliCaseTest, RunsAsTheCaseFileSays) {
@@ -256,9 +368,9 @@ TEST_P(CliCaseTest, RunsAsTheCaseFileSays) {
   TempFolder folder;
   const fs::path dir = folder.path();
   const auto expand = [&](const std::string& text) {
-    return Replace(
-        Replace(Replace(text, "{dir}", dir.string()), "{template}", TestTemplate().string()),
-        "{photos}", PhotosDir().string());
+    return ExpandFolders(text, {{"{dir}", PathText(dir)},
+                                {"{template}", PathText(TestTemplate())},
+                                {"{photos}", PathText(PhotosDir())}});
   };
   for (const std::vector<std::string>& step : c.setup) {
     const std::string& kind = step.at(0);
@@ -271,7 +383,10 @@ TEST_P(CliCaseTest, RunsAsTheCaseFileSays) {
     } else if (kind == "%LINK") {
       const fs::path link = dir / step.at(2);
       fs::create_directories(link.parent_path());
-      fs::create_symlink(expand(step.at(1)), link);
+      std::error_code error;
+      fs::create_symlink(expand(step.at(1)), link, error);
+      // Windows lets only a privileged user or developer mode make links.
+      if (error) GTEST_SKIP() << "no link can be made here: " << error.message();
     } else if (kind == "%WRITE") {
       WriteFile(dir / step.at(1), step.at(2) + "\r\n");
     }
@@ -356,7 +471,11 @@ TEST(CliFolderTest, ManyPhotosOfOneFolderMixedWithFoldersAndLinks) {
   TempFolder folder;
   fs::create_directory(folder.path() / "sub");
   fs::copy_file(SourceDir() / "tests/cli/photos/rome.jpg", folder.path() / "sub/rome.jpg");
-  fs::create_directory_symlink("sub", folder.path() / "link");
+  // Windows lets only a privileged user or developer mode make links: there the run goes
+  // without one.
+  std::error_code linkError;
+  fs::create_directory_symlink("sub", folder.path() / "link", linkError);
+  const bool linked = !linkError;
   std::vector<std::string> arguments{"--no-open", "--template", TestTemplate().string()};
   std::vector<std::string> expectedNames;
   for (int i = 1; i <= 70; ++i) {
@@ -365,9 +484,13 @@ TEST(CliFolderTest, ManyPhotosOfOneFolderMixedWithFoldersAndLinks) {
     arguments.push_back(name);
     expectedNames.push_back(name);
     if (i == 30) {
-      for (const char* extra : {"sub", "link", "missing.jpg"}) arguments.push_back(extra);
-      for (const char* picked : {"rome.jpg", "rome.jpg", "missing.jpg"})
+      for (const char* extra : {"sub", "link", "missing.jpg"}) {
+        if (linked || std::string_view(extra) != "link") arguments.push_back(extra);
+      }
+      for (const char* picked : {"rome.jpg", "rome.jpg", "missing.jpg"}) {
         expectedNames.push_back(picked);
+      }
+      if (!linked) expectedNames.erase(expectedNames.end() - 2);
     }
   }
 
@@ -380,7 +503,9 @@ TEST(CliFolderTest, ManyPhotosOfOneFolderMixedWithFoldersAndLinks) {
     if (line.starts_with("file_")) names.push_back(line.substr(line.find(": ") + 2));
   }
   EXPECT_EQ(names, expectedNames);
-  EXPECT_NE(outcome.out.find("Total added 2 photos in this album."), std::string::npos);
+  EXPECT_NE(outcome.out.find(linked ? "Total added 2 photos in this album."
+                                    : "Total added 1 photos in this album."),
+            std::string::npos);
   EXPECT_TRUE(fs::exists(folder.path() / "my_album.html"));
 }
 
@@ -401,6 +526,10 @@ bool WaitFor(const fs::path& file) {
 }
 
 TEST(CliOpenTest, OpensThePageWithTheDesktopUnlessNoOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the stand-in opener is a shell script found on PATH, as xdg-open is; "
+                  "Windows opens the page through ShellExecuteW";
+#endif
   TempFolder folder;
   const fs::path note = folder.path() / "opened.txt";
   WriteFakeOpener(folder.path() / "bin", note);
@@ -424,6 +553,9 @@ TEST(CliOpenTest, OpensThePageWithTheDesktopUnlessNoOpen) {
 }
 
 TEST(CliOutputTest, ALogThatCannotBeWrittenIsAFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full is Linux's; Windows has no device that is always full";
+#endif
   TempFolder folder;
   fs::copy_file(PhotosDir() / "rome.jpg", folder.path() / "rome.jpg");
 

@@ -2,7 +2,9 @@
 #include "app/cli/folder_photos.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -34,7 +36,17 @@ class FolderPhotosTest : public ::testing::Test {
     fs::create_directory(Path("sub.jpg"));
     WriteFileBytes(Path("sub.jpg/inner.jpg"), "x");
     fs::create_directory(Path("empty"));
-    fs::create_symlink(Path("b.jpg"), Path("link.jpg"));
+    std::error_code noLinks;
+    fs::create_symlink(Path("b.jpg"), Path("link.jpg"), noLinks);
+    if (noLinks) {
+      // Windows lets only a privileged user or developer mode make links: entries of the
+      // kinds the links lead to stand in for them.
+      WriteFileBytes(Path("link.jpg"), "x");
+      fs::create_directory(Path("folder-link"));
+      WriteFileBytes(Path("folder-link/inner.jpg"), "x");
+      WriteFileBytes(Path("dangling.jpg"), "x");
+      return;
+    }
     fs::create_symlink(Path("sub.jpg"), Path("folder-link"));
     fs::create_symlink(Path("nowhere.jpg"), Path("dangling.jpg"));
   }
@@ -101,7 +113,11 @@ TEST_F(FolderPhotosTest, ManyPathsOfOneFolderAreToldApartAsOneByOne) {
     names.push_back("IMG_" + std::to_string(1000 + i) + ".jpg");
     WriteFileBytes(Path(names.back()), "x");
   }
+#ifdef _WIN32
+  WriteFileBytes(Path("pipe.jpg"), "x");  // Windows has no FIFO in a folder
+#else
   ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0600), 0);
+#endif
   for (const char* other :
        {"sub.jpg", "folder-link", "link.jpg", "dangling.jpg", "missing.jpg", "empty", "pipe.jpg"}) {
     names.insert(names.begin() + 50, other);

@@ -34,8 +34,11 @@ TEST(AtomicFileTest, CommitReplacesTheTargetAndKeepsItsPermissions) {
     file.Commit();
   }
   EXPECT_EQ(ReadFileBytes(target), "new page");
+#ifndef _WIN32
+  // POSIX mode bits; Windows has none to keep (its read-only page has a test of its own).
   EXPECT_EQ(fs::status(target).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"my_album.html"});
 }
 
@@ -59,7 +62,7 @@ TEST(AtomicFileTest, FailuresNameTheTargetInTheFileErrorForm) {
   TempFolder dir;
   const fs::path target = dir.path() / "missing" / "my_album.html";
   EXPECT_EQ(FileErrorMessage([&] { AtomicFile file(target); }),
-            "Cannot create file \"" + target.string() + "\". No such file or directory");
+            "Cannot create file \"" + target.string() + "\". " + testing::NoSuchFolder());
 
   // The target's place taken by a folder: the rename fails, and the folder stays.
   const fs::path folder = dir.path() / "taken";

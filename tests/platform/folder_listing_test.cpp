@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/paths.h"
 #include "platform/temporary_folder.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -22,7 +23,7 @@ using testing::WriteFileBytes;
 std::map<std::string, EntryKind> ListAll(FolderListing& listing) {
   std::map<std::string, EntryKind> entries;
   FolderEntry entry;
-  while (listing.Next(entry)) entries[entry.name] = entry.kind;
+  while (listing.Next(entry)) entries[PathBytes(entry.name)] = entry.kind;
   return entries;
 }
 
@@ -41,8 +42,10 @@ TEST(FolderListingTest, TellsFoldersFromOtherEntriesAndLeavesLinksUnknown) {
   const std::map<std::string, EntryKind> expected = {
       {"file", kind(EntryKind::NotFolder)},
       {"folder", kind(EntryKind::Folder)},
+#ifndef _WIN32
       {"pipe", kind(EntryKind::NotFolder)},
       {"link", EntryKind::Unknown},
+#endif
   };
   EXPECT_EQ(entries, expected);
   FolderEntry entry;
@@ -67,10 +70,12 @@ TEST(FolderListingTest, MovedListingGoesOnWhereItWas) {
   FolderListing first(dir.path());
   FolderEntry entry;
   ASSERT_TRUE(first.Next(entry));
-  std::set<std::string> seen = {entry.name};
+  std::set<std::string> seen = {PathBytes(entry.name)};
   FolderListing moved(std::move(first));
   EXPECT_FALSE(first.IsOpen());
-  while (moved.Next(entry)) EXPECT_TRUE(seen.insert(entry.name).second) << entry.name;
+  while (moved.Next(entry)) {
+    EXPECT_TRUE(seen.insert(PathBytes(entry.name)).second) << PathBytes(entry.name);
+  }
   EXPECT_EQ(seen, (std::set<std::string>{".", "..", "a", "b", "c"}));
 }
 
@@ -79,10 +84,14 @@ TEST(TemporaryFolderTest, EachCallGivesANewEmptyFolderOfTheUserAlone) {
   const fs::path second = CreateTemporaryFolder("velquist-test-");
   EXPECT_NE(first, second);
   for (const fs::path& folder : {first, second}) {
-    EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+    // Compared with a separator after each: Windows names the temporary folder with one.
+    EXPECT_EQ(folder.parent_path() / "", fs::temp_directory_path() / "");
     EXPECT_TRUE(folder.filename().string().starts_with("velquist-test-"));
     EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+    // Windows gives the folder the access of the user's own temporary folder, no mode bits.
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+#endif
   }
   fs::remove(first);
   fs::remove(second);

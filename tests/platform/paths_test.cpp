@@ -22,8 +22,30 @@ void PrintTo(const PathTextCase& row, std::ostream* out) { *out << row.name; }
 class PathTextTest : public ::testing::TestWithParam<PathTextCase> {};
 
 TEST_P(PathTextTest, GivesUtf8WithNoCharacterLost) {
+#ifdef _WIN32
+  EXPECT_EQ(PathText(PathFromText(GetParam().path)), GetParam().text);
+#else
   EXPECT_EQ(PathText(std::filesystem::path(GetParam().path)), GetParam().text);
+#endif
 }
+
+#ifdef _WIN32
+// A Windows name is UTF-16 and comes back as UTF-8 whatever its script; only a lone surrogate,
+// which no UTF-8 holds, shows as U+FFFD.
+const PathTextCase kPathTextCases[] = {
+    {"plain", "C:\\photos\\IMG_0001.jpg", "C:\\photos\\IMG_0001.jpg"},
+    {"utf8_two_to_four_bytes", "C:\\caf\xC3\xA9\\\xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x93\xB7.jpg",
+     "C:\\caf\xC3\xA9\\\xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x93\xB7.jpg"},
+    {"cyrillic_and_greek", "\xD0\x9B\xD0\xB8\xD1\x81 \xCE\xA9\xCE\xBC.jpg",
+     "\xD0\x9B\xD0\xB8\xD1\x81 \xCE\xA9\xCE\xBC.jpg"},
+};
+
+TEST(PathTextWindowsTest, LoneSurrogateShowsAsTheReplacementCharacter) {
+  EXPECT_EQ(PathText(std::filesystem::path(std::wstring{L'a', wchar_t(0xD800), L'b'})),
+            "a\xEF\xBF\xBD"
+            "b");
+}
+#else
 
 // Well-formed UTF-8 passes unchanged; any byte outside a well-formed sequence is taken as the
 // Latin-1 character of its value, so the result is UTF-8 and every byte still shows.
@@ -41,6 +63,7 @@ const PathTextCase kPathTextCases[] = {
     {"sequence_cut_short_before_ascii", "\xE6\x97z", "\xC3\xA6\xC2\x97z"},
     {"highest_valid_and_ff", "\xF4\x8F\xBF\xBF\xFF", "\xF4\x8F\xBF\xBF\xC3\xBF"},
 };
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathTextTest, ::testing::ValuesIn(kPathTextCases),
                          [](const ::testing::TestParamInfo<PathTextCase>& param) {
@@ -50,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathTextTest, ::testing::ValuesIn(kPathTextCases
 TEST(ExecutableFolderTest, IsTheFolderOfTheRunningProgram) {
   const std::filesystem::path folder = ExecutableFolder();
   EXPECT_TRUE(folder.is_absolute());
+#ifdef _WIN32
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "paths_test.exe"));
+#else
   EXPECT_TRUE(std::filesystem::equivalent(folder / "paths_test", "/proc/self/exe"));
+#endif
 }
 
 }  // namespace

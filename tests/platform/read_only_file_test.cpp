@@ -45,9 +45,18 @@ TEST(ReadOnlyFileTest, OpensOnlyRegularFiles) {
        std::errc::no_such_file_or_directory},
       {"empty path", fs::path(), Result::CannotOpen, std::errc::no_such_file_or_directory},
       {"folder", dir.path() / "folder", Result::Folder, {}},
+#ifdef _WIN32
+      // Device names mean the device in any folder, whatever the extension; CON would read
+      // the console, COM1 could wait for a serial port.
+      {"null device", "NUL", Result::NotRegularFile, {}},
+      {"console in a folder", dir.path() / "CON.jpg", Result::NotRegularFile, {}},
+      {"serial port", dir.path() / "com1", Result::NotRegularFile, {}},
+      {"device namespace", "\\\\.\\NUL", Result::NotRegularFile, {}},
+#else
       {"link to a folder", dir.path() / "link", Result::Folder, {}},
       {"endless device", "/dev/zero", Result::NotRegularFile, {}},
       {"pipe", dir.path() / "pipe", Result::NotRegularFile, {}},
+#endif
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

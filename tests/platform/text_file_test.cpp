@@ -2,8 +2,10 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "tests/support/file_fixtures.h"
 
 namespace velquist {
@@ -152,22 +155,31 @@ TEST_F(TextFileTest, SaveReplacesAnEarlierFileAndKeepsItsPermissions) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   SaveTextFile(path, "new", TextEncoding::Utf8);
   EXPECT_EQ(ReadFileBytes(path), "new");
+#ifndef _WIN32
+  // POSIX mode bits; Windows has none to keep (its read-only page has a test of its own).
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"page.html"});
 }
 
 TEST_F(TextFileTest, SaveKeepsEveryByteOfTheName) {
+#ifdef _WIN32
+  // Windows keeps " < > out of names, and a name is UTF-16: every script, emoji included.
+  const fs::path path =
+      folder_ / PathFromText("caf\xC3\xA9 \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80'.html");
+#else
   const fs::path path = folder_ / "caf\xC3\xA9 \xFF\"'<>.html";
+#endif
   SaveTextFile(path, "x", TextEncoding::Utf8);
   EXPECT_EQ(ReadFileBytes(path), "x");
-  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{path.filename().string()});
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{PathBytes(path.filename())});
 }
 
 TEST_F(TextFileTest, MissingFileNamesPathAndReason) {
   const fs::path path = folder_ / "absent.txt";
   EXPECT_EQ(FileErrorMessage([&] { LoadTextFile(path); }),
-            "Cannot open file \"" + path.string() + "\". No such file or directory");
+            "Cannot open file \"" + path.string() + "\". " + testing::NoSuchFile());
 }
 
 TEST_F(TextFileTest, FolderIsNoTextFile) {
@@ -187,7 +199,7 @@ TEST_F(TextFileTest, RelativePathIsNamedInFull) {
 TEST_F(TextFileTest, SaveIntoMissingFolderFailsWithPathAndReason) {
   const fs::path path = folder_ / "no such folder" / "my_album.html";
   EXPECT_EQ(FileErrorMessage([&] { SaveTextFile(path, "x", TextEncoding::Utf8); }),
-            "Cannot create file \"" + path.string() + "\". No such file or directory");
+            "Cannot create file \"" + path.string() + "\". " + testing::NoSuchFolder());
 }
 
 TEST_F(TextFileTest, SaveOverAFolderFailsAndLeavesNothingBehind) {
@@ -201,6 +213,9 @@ TEST_F(TextFileTest, SaveOverAFolderFailsAndLeavesNothingBehind) {
 // A write that fails half-way (here: the file size limit, which binds root too) must leave
 // the earlier file as it was and remove the partial one.
 TEST_F(TextFileTest, FailedWriteKeepsEarlierFileAndRemovesPartialOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file size limit is POSIX's; Windows has no per-process one";
+#else
   const fs::path path = folder_ / "page.html";
   WriteFileBytes(path, "earlier");
   rlimit before{};
@@ -216,10 +231,15 @@ TEST_F(TextFileTest, FailedWriteKeepsEarlierFileAndRemovesPartialOne) {
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(ReadFileBytes(path), "earlier");
   EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"page.html"});
+#endif
 }
 
 TEST_F(TextFileTest, ReadOnlyFolderRefusesAndKeepsEarlierFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits of a folder; Windows' read-only page has its own test";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+#endif
   const fs::path path = folder_ / "page.html";
   WriteFileBytes(path, "earlier");
   fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
