@@ -1,4 +1,5 @@
-# Packages made by CPack from the install rules: `cpack -G DEB` in the build folder on Linux.
+# Packages made by CPack from the install rules: `cpack -G DEB` in the build folder on Linux,
+# `cpack` in the Windows build folder for the ZIP.
 set(CPACK_PACKAGE_NAME velquist)
 set(CPACK_PACKAGE_VENDOR "The Velquist developers")
 set(CPACK_PACKAGE_CONTACT "Velquist developers <maintainers@velquist.org>")
@@ -8,7 +9,11 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://${VELQUIST_WEB_HOST}/velq/")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # The Windows package is set up here.
+  # velquist-<version>-windows-x64.zip: the programs with their data beside them and the
+  # README, in one folder of that name.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "velquist-${PROJECT_VERSION}-windows-x64")
+  set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 else()
   set(CPACK_GENERATOR DEB)
   # velquist_<version>_<architecture>.deb
