@@ -18,20 +18,6 @@ std::error_code LastError() { return {errno, std::system_category()}; }
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, NoHandle)), size_(std::exchange(other.size_, 0)) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, NoHandle);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() { Close(); }
-
 void ReadOnlyFile::Close() {
   if (handle_ != NoHandle) ::close(Descriptor(handle_));
   handle_ = NoHandle;

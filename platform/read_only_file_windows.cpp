@@ -15,20 +15,6 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, NoHandle)), size_(std::exchange(other.size_, 0)) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, NoHandle);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() { Close(); }
-
 void ReadOnlyFile::Close() {
   if (handle_ != NoHandle) CloseHandle(Handle(handle_));
   handle_ = NoHandle;
