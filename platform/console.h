@@ -20,7 +20,8 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned int savedCodePage_ = 0;
+  // The console's output code page before, on Windows; Linux has none to keep.
+  [[maybe_unused]] unsigned int savedCodePage_ = 0;
 };
 
 #ifdef _WIN32
