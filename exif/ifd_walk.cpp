@@ -37,10 +37,13 @@ std::optional<std::uint16_t> EntryCount(BlockView& view, bool littleEndian, std:
 
 // IFD0 and the EXIF sub-IFD: every entry decoded, in file order, and given its meaning by
 // the directory's table. A later entry with the same tag overwrites what an earlier stored.
+// `linkAt`, when given, receives the block offset of the link after the entry table.
 ExifStatus WalkDirectory(BlockView& view, bool littleEndian, std::uint64_t ifd,
-                         std::span<const TagRule> rules, ExifInfo& info, Ifd0Links& links) {
+                         std::span<const TagRule> rules, ExifInfo& info, Ifd0Links& links,
+                         std::uint64_t* linkAt = nullptr) {
   const std::optional<std::uint16_t> n = EntryCount(view, littleEndian, ifd);
   if (!n) return ExifMalformed;
+  if (linkAt != nullptr) *linkAt = EntryPosition(ifd, *n);
   IfdEntry entry;
   for (std::uint64_t k = 0; k < *n; ++k) {
     // The table fits, so every entry lies inside the block.
@@ -64,11 +67,12 @@ ExifStatus WalkDirectory(BlockView& view, bool littleEndian, std::uint64_t ifd,
 ExifStatus WalkIfd0(BlockView& view, bool littleEndian, std::uint64_t ifd, ExifInfo& info,
                     Ifd0Links& links) {
   links = Ifd0Links{};
-  const ExifStatus status = WalkDirectory(view, littleEndian, ifd, Ifd0Rules(), info, links);
+  std::uint64_t linkAt = 0;
+  const ExifStatus status =
+      WalkDirectory(view, littleEndian, ifd, Ifd0Rules(), info, links, &linkAt);
   if (status != ExifOk) return status;
   // The link to the next directory follows the entry table, which was found to fit.
-  const std::uint16_t n = view.U16(ifd, littleEndian);
-  const std::uint8_t* link = view.Span(EntryPosition(ifd, n), kLinkSize);
+  const std::uint8_t* link = view.Span(linkAt, kLinkSize);
   if (link == nullptr) return ExifMalformed;
   const std::uint32_t next = ReadU32(link, littleEndian);
   if (next != 0) links.ifd1 = std::uint64_t{next} + kTiffBase;

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/read_only_file.h"
 #include "platform/windows_support.h"
