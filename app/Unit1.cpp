@@ -31,7 +31,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -41,11 +40,12 @@
 #include "app/cli/absolute_paths.h"
 #include "app/cli/given_photos.h"
 #include "app/data_files.h"
+#include "app/form_design.h"
+#include "app/log_hand_over.h"
 #include "platform/desktop.h"
 #include "platform/error_box.h"
-#include "platform/errors.h"
 #include "platform/gui_text.h"
-#include "platform/text_file.h"
+#include "platform/paths.h"
 
 namespace velquist {
 
@@ -54,19 +54,9 @@ std::string VersionLabel;
 
 namespace {
 
-constexpr char CaptionPrefix[] = "Velquist ";
-constexpr char SupportPage[] = "support.htm";
-constexpr char InitialLogLine[] = "[log window]";
-
-// Sizes in pixels at 96 dpi; Qt scales them on denser screens.
-constexpr int ClientWidth = 789;
-constexpr int PanelHeight = 536;
-constexpr int StatusBarHeight = 19;
-constexpr int FontPixelHeight = 15;
-
-QString WithoutFinalSlash(std::string_view address) {
-  if (address.ends_with('/')) address.remove_suffix(1);
-  return ToQString(address);
+// The design's sizes are for 96 dpi; Qt scales them on denser screens.
+void SetGeometry(QWidget* widget, const DesignRect& rect) {
+  widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
 }
 
 // "*.jpg" -> "*.[jJ][pP][gG]": Qt's dialog matches the letter case of the file system.
@@ -114,10 +104,9 @@ std::vector<std::filesystem::path> DraggedPaths(const QMimeData* data) {
 
 }  // namespace
 
-// The run's host on the run's own thread. The log's lines are gathered and handed to the
-// window in batches, one pending hand-over at a time, so a fast run cannot flood the event
-// loop; whatever waits for an answer (the dialog, a message, the opener) goes to the window
-// and back, after the lines before it.
+// The run's host on the run's own thread. Lines and progress go to the window in batches;
+// whatever waits for an answer (the dialog, a message, the opener) goes to the window and
+// back, after the lines before it.
 class TForm1::RunHost final : public ImportHost {
  public:
   RunHost(TForm1& window, std::optional<std::vector<std::filesystem::path>> given)
@@ -128,23 +117,11 @@ class TForm1::RunHost final : public ImportHost {
   }
 
   void AppendLog(const std::string& line) override {
-    bool post = false;
-    {
-      const std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-      post = !std::exchange(handOverPosted_, true);
-    }
-    if (post) PostHandOver();
+    if (handOver_.AddLine(line)) PostHandOver();
   }
 
   void PhotoStarted(std::size_t index, std::size_t count) override {
-    bool post = false;
-    {
-      const std::lock_guard lock(mutex_);
-      progress_ = {index, count};
-      post = !std::exchange(handOverPosted_, true);
-    }
-    if (post) PostHandOver();
+    if (handOver_.SetProgress(index, count)) PostHandOver();
   }
 
   bool PickFiles(const OpenDialogSettings& settings,
@@ -169,21 +146,12 @@ class TForm1::RunHost final : public ImportHost {
 
   // On the window's thread: shows what has gathered.
   void HandOver() {
-    std::vector<std::string> lines;
-    std::optional<std::pair<std::size_t, std::size_t>> progress;
-    {
-      const std::lock_guard lock(mutex_);
-      lines.swap(lines_);
-      progress.swap(progress_);
-      handOverPosted_ = false;
-    }
-    AppendLines(window_.Memo1, lines);
-    if (progress) window_.PhotoStarted(progress->first, progress->second);
+    const LogHandOver::Batch batch = handOver_.Take();
+    AppendLines(window_.Memo1, batch.lines);
+    if (batch.progress) window_.PhotoStarted(batch.progress->index, batch.progress->count);
   }
 
  private:
-  // Outside mutex_: the run's thread may lose the processor in the middle of posting, and the
-  // window's thread must not wait for it meanwhile.
   void PostHandOver() {
     QMetaObject::invokeMethod(
         &window_, [this] { HandOver(); }, Qt::QueuedConnection);
@@ -209,10 +177,7 @@ class TForm1::RunHost final : public ImportHost {
 
   TForm1& window_;
   const std::optional<std::vector<std::filesystem::path>> given_;
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::optional<std::pair<std::size_t, std::size_t>> progress_;
-  bool handOverPosted_ = false;
+  LogHandOver handOver_;
 };
 
 QStringList DialogNameFilters(std::string_view filter) {
@@ -264,7 +229,7 @@ void TForm1::CreateForm() {
   setWindowIcon(QIcon(QStringLiteral(":/velquist/velquist.png")));
   QFont font;
   font.setFamilies(
-      {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+      {ToQString(FontFamily), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
   font.setPixelSize(FontPixelHeight);
   setFont(font);
   QPalette colours = palette();
@@ -281,7 +246,7 @@ void TForm1::CreatePanel() {
 
   Memo1 = new QPlainTextEdit(Panel1);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(16, 80, 761, 425);
+  SetGeometry(Memo1, Memo1Rect);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -298,16 +263,16 @@ void TForm1::CreatePanel() {
   Memo1->setPalette(colours);
   Memo1->setPlainText(ToQString(InitialLogLine) + u'\n');
 
-  Button1 = new QPushButton(QStringLiteral("Add Photos"), Panel1);
+  Button1 = new QPushButton(ToQString(Button1Caption), Panel1);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(16, 24, 185, 41);
+  SetGeometry(Button1, Button1Rect);
   Button1->setAutoDefault(false);
   Button1->setDefault(false);
   connect(Button1, &QPushButton::clicked, this, GuardedSlot(this, &TForm1::Button1Click));
 
   ProgressLabel = new QLabel(Panel1);
   ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
-  ProgressLabel->setGeometry(216, 24, 360, 41);
+  SetGeometry(ProgressLabel, ProgressLabelRect);
   ProgressLabel->hide();
 
   setTabOrder(Memo1, Button1);
@@ -328,20 +293,19 @@ void TForm1::CreateMenu() {
     item->setObjectName(QString::fromLatin1(name));
   };
 
-  File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+  File1 = MainMenu1->addMenu(ToQString(File1Caption));
   File1->setObjectName(QStringLiteral("File1"));
-  addItem(File1, AddPhotos1, "AddPhotos1", QStringLiteral("&Add Photos..."),
-          &TForm1::AddPhotos1Click);
+  addItem(File1, AddPhotos1, "AddPhotos1", ToQString(AddPhotos1Caption), &TForm1::AddPhotos1Click);
   addSeparator(File1, N1, "N1");
-  addItem(File1, Exit1, "Exit1", QStringLiteral("E&xit"), &TForm1::Exit1Click);
+  addItem(File1, Exit1, "Exit1", ToQString(Exit1Caption), &TForm1::Exit1Click);
 
-  Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+  Help1 = MainMenu1->addMenu(ToQString(Help1Caption));
   Help1->setObjectName(QStringLiteral("Help1"));
-  addItem(Help1, Readme1, "Readme1", QStringLiteral("&Readme"), &TForm1::Readme1Click);
+  addItem(Help1, Readme1, "Readme1", ToQString(Readme1Caption), &TForm1::Readme1Click);
   addSeparator(Help1, N4, "N4");
-  addItem(Help1, Homepage1, "Homepage1", QStringLiteral("Home&page"), &TForm1::Homepage1Click);
+  addItem(Help1, Homepage1, "Homepage1", ToQString(Homepage1Caption), &TForm1::Homepage1Click);
   addSeparator(Help1, N3, "N3");
-  addItem(Help1, OnlineHelp1, "OnlineHelp1", QStringLiteral("&Online Help"),
+  addItem(Help1, OnlineHelp1, "OnlineHelp1", ToQString(OnlineHelp1Caption),
           &TForm1::OnlineHelp1Click);
 }
 
@@ -351,7 +315,7 @@ void TForm1::CreateStatusBar() {
   StatusBar1->setFixedHeight(StatusBarHeight);
   StatusBar1->setSizeGripEnabled(false);
   // A widget of its own, not a status message: hovering a menu item would clear a message.
-  StatusBarPanel = new QLabel(WithoutFinalSlash(ProductWebAddress), StatusBar1);
+  StatusBarPanel = new QLabel(ToQString(StatusBarText()), StatusBar1);
   StatusBarPanel->setObjectName(QStringLiteral("StatusBarPanel"));
   StatusBar1->addWidget(StatusBarPanel, 1);
 }
@@ -399,15 +363,11 @@ void TForm1::CentreOnScreen() {
 }
 
 void TForm1::FormShow() {
-  TemplatePath = programFolder_ / TemplateFile;
+  TemplatePath = DataFilePath(programFolder_, TemplateFile);
   HomePageAddress = ProductWebAddress;
-  VersionFilePath = programFolder_ / VersionFile;
-  const TextFile versionFile = LoadTextFile(VersionFilePath);
-  if (versionFile.lines.empty()) {
-    throw ListIndexError("List index out of bounds (" + std::to_string(0) + ")");
-  }
-  VersionLabel = versionFile.lines[0];
-  setWindowTitle(CaptionText(CaptionPrefix + VersionLabel));
+  VersionFilePath = DataFilePath(programFolder_, VersionFile);
+  VersionLabel = ReadVersionLabel(VersionFilePath);
+  setWindowTitle(CaptionText(FormCaption(VersionLabel)));
 }
 
 void TForm1::Button1Click() { ImportRun(); }
@@ -416,23 +376,21 @@ void TForm1::AddPhotos1Click() { ImportRun(); }
 
 void TForm1::Exit1Click() { QCoreApplication::quit(); }
 
-void TForm1::Readme1Click() { services_.open(DocumentUrl(programFolder_ / ReadmeFile)); }
+void TForm1::Readme1Click() {
+  services_.open(DocumentUrl(DataFilePath(programFolder_, ReadmeFile)));
+}
 
 void TForm1::Homepage1Click() { services_.open(QUrl(ToQString(HomePageAddress))); }
 
-void TForm1::OnlineHelp1Click() {
-  services_.open(QUrl(ToQString(std::string(ProductWebAddress) + SupportPage)));
-}
+void TForm1::OnlineHelp1Click() { services_.open(QUrl(ToQString(SupportPageAddress()))); }
 
 void TForm1::ShowAndImport(const Options& options) {
   openPages_ = options.open;
   std::vector<std::filesystem::path> paths;
-  if (!options.photos.empty()) {
-    // As velquist-cli takes them: relative to the folder velquist was started in.
-    AbsolutePaths absolute;
-    if (options.templatePath) templateOverride_ = absolute(options.templatePath->string());
-    for (const std::string& photo : options.photos) paths.push_back(absolute(photo));
-  }
+  // As velquist-cli takes them: relative to the folder velquist was started in.
+  AbsolutePaths absolute;
+  if (options.templatePath) templateOverride_ = absolute(PathBytes(*options.templatePath));
+  for (const std::string& photo : options.photos) paths.push_back(absolute(photo));
   show();
   if (!paths.empty()) ScheduleRun(std::move(paths));
 }
@@ -552,7 +510,7 @@ void TForm1::ClearLog() { Memo1->clear(); }
 void TForm1::AppendLog(const std::string& line) { AppendLines(Memo1, {line}); }
 
 void TForm1::PhotoStarted(std::size_t index, std::size_t count) {
-  ProgressLabel->setText(QStringLiteral("photo %1 of %2").arg(index + 1).arg(count));
+  ProgressLabel->setText(ToQString(ProgressText(index, count)));
   ProgressLabel->show();
 }
 

@@ -75,7 +75,7 @@ int Run(const std::vector<std::string>& arguments) {
 
   const std::filesystem::path templatePath = options.templatePath
                                                  ? AbsolutePaths()(PathBytes(*options.templatePath))
-                                                 : ExecutableFolder() / TemplateFile;
+                                                 : DataFilePath(ExecutableFolder(), TemplateFile);
   ConsoleHost host(std::move(options.photos), options.open);
   switch (ImportRun(host, templatePath)) {
     case ImportOutcome::PageWritten:

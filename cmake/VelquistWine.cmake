@@ -35,3 +35,18 @@ add_custom_command(
   COMMENT "Making the wine prefix for the Windows tests"
   VERBATIM)
 add_custom_target(wine_prefix ALL DEPENDS ${VELQUIST_WINE_PREFIX}/.velquist-ready)
+
+# The programs that show windows run on an X server of their own, with a prefix of their own
+# (made on first use, inside that server).
+find_program(VELQUIST_XVFB_RUN xvfb-run)
+if(VELQUIST_XVFB_RUN)
+  set(VELQUIST_WINE_GUI_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-gui)
+  set(VELQUIST_WINE_GUI_RUN ${CMAKE_BINARY_DIR}/wine-gui-run.sh)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-gui-run.sh.in ${VELQUIST_WINE_GUI_RUN}
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE
+                 @ONLY)
+else()
+  message(STATUS "xvfb-run not found: the Windows window's driver test cannot run here "
+                 "(scripts/install-deps.sh --test installs xvfb)")
+endif()

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/error_box.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <exception>
 #include <utility>
-
-#include "platform/gui_text.h"
 
 namespace velquist {
 namespace {
@@ -18,16 +14,12 @@ ErrorBoxSeam& CurrentSeam() {
 
 }  // namespace
 
-void ShowErrorBox(const QString& message) {
+void ShowErrorBox(const std::string& message) {
   if (const ErrorBoxSeam& seam = CurrentSeam()) {
     seam(message);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, ToQString(ApplicationTitle), message, QMessageBox::Ok,
-                  QApplication::activeWindow());
-  // Messages name files and folders, which may hold anything that looks like markup.
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ShowToolkitErrorBox(message);
 }
 
 ErrorBoxSeam SetErrorBoxSeam(ErrorBoxSeam seam) {
@@ -38,9 +30,9 @@ void RunGuarded(const std::function<void()>& action) noexcept {
   try {
     action();
   } catch (const std::exception& error) {
-    ShowErrorBox(ToQString(error.what()));
+    ShowErrorBox(error.what());
   } catch (...) {
-    ShowErrorBox(QString());
+    ShowErrorBox(std::string());
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace velquist {
 
-Options ParseArguments(const std::vector<std::string_view>& arguments) {
+Options ParseArguments(const std::vector<std::string_view>& arguments, bool photosRequired) {
   Options options;
   bool onlyPhotos = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -42,7 +42,7 @@ Options ParseArguments(const std::vector<std::string_view>& arguments) {
       throw UsageError("unknown option " + std::string(argument));
     }
   }
-  if (!options.help && !options.version && options.photos.empty()) {
+  if (photosRequired && !options.help && !options.version && options.photos.empty()) {
     throw UsageError("no PHOTO given");
   }
   return options;

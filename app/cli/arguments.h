@@ -30,8 +30,9 @@ struct Options {
 // so is every argument after "--". "@LIST" stands for the PHOTOs in the UTF-8 text file LIST,
 // one a line (empty lines left out); a LIST that cannot be read raises FileError. Raises
 // UsageError for an unknown option, an option without its FILE, an empty PHOTO, or no PHOTO
-// at all unless --help or --version is given.
-Options ParseArguments(const std::vector<std::string_view>& arguments);
+// at all unless --help or --version is given or `photosRequired` is false (the window, whose
+// options alone are a whole command line).
+Options ParseArguments(const std::vector<std::string_view>& arguments, bool photosRequired = true);
 
 }  // namespace velquist
 

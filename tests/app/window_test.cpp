@@ -166,8 +166,8 @@ void WindowTest::init() {
   whileRunning_ = nullptr;
   TemplatePath.clear();
   VersionLabel.clear();
-  SetErrorBoxSeam([this](const QString& message) {
-    errors_.append(message);
+  SetErrorBoxSeam([this](const std::string& message) {
+    errors_.append(ToQString(message));
     windowOnScreenAtError_.push_back(current_ != nullptr && current_->windowHandle() != nullptr &&
                                      current_->windowHandle()->isVisible());
   });
@@ -718,7 +718,7 @@ void WindowTest::errorBoxHasTheTitleAnErrorIconAndOneButton() {
            QString::number(box->standardButtons() == QMessageBox::Ok);
     box->accept();
   });
-  ShowErrorBox(QStringLiteral("Cannot open the file"));
+  ShowErrorBox("Cannot open the file");
   QCOMPARE(seen, QStringLiteral("Velquist|Cannot open the file|1|1|1"));
 }
 
@@ -763,7 +763,7 @@ void WindowTest::boxesShowTheirTextAsPlainText() {
     box->accept();
   });
   if (errorBox) {
-    ShowErrorBox(text);
+    ShowErrorBox(ToUtf8(text));
   } else {
     window.ShowMessage(ToUtf8(text));
   }

@@ -37,6 +37,9 @@ extern char** environ;
 #include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_dirs.h"
+#ifdef _WIN32
+#include "tests/support/windows_process.h"
+#endif
 
 namespace velquist {
 namespace {
@@ -76,94 +79,14 @@ struct RunOptions {
 };
 
 #ifdef _WIN32
-// One argument as the C runtime of the program splits its command line: quoted when it holds
-// a space, a tab or a quote, or is empty; backslashes doubled only before a quote.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
-
-// Reads a pipe to its end on a thread of its own, so that neither stream can fill up and
-// stop the program.
-std::thread Collect(HANDLE pipe, std::string& into) {
-  return std::thread([pipe, &into] {
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      into.append(buffer, got);
-    CloseHandle(pipe);
-  });
-}
-
 // Runs velquist-cli.exe in `folder` with `arguments` (UTF-8), collecting both output streams.
 // A run that takes more than a minute is ended and fails the test.
 Outcome RunCli(const std::vector<std::string>& arguments, const fs::path& folder,
                const RunOptions& options = {}) {
-  const fs::path program = BinDir() / "velquist-cli.exe";
-  std::wstring commandLine = Quoted(program.native());
-  for (const std::string& argument : arguments) {
-    commandLine += L" " + Quoted(PathFromText(argument).native());
-  }
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
-  if (!CreatePipe(&outRead, &outWrite, &inherited, 0) ||
-      !CreatePipe(&errRead, &errWrite, &inherited, 0)) {
-    throw std::runtime_error("CreatePipe failed");
-  }
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE standardOut = outWrite;
-  if (options.standardOut) {
-    standardOut = CreateFileW(options.standardOut->c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              &inherited, OPEN_EXISTING, 0, nullptr);
-    if (standardOut == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open stdout file");
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
-  startup.hStdOutput = standardOut;
-  startup.hStdError = errWrite;
-  PROCESS_INFORMATION process{};
-  const bool started =
-      CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process);
-  CloseHandle(outWrite);
-  CloseHandle(errWrite);
-  if (options.standardOut) CloseHandle(standardOut);
-  if (!started) {
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    throw std::runtime_error("cannot start " + PathText(program));
-  }
-  Outcome outcome;
-  std::thread outReader = Collect(outRead, outcome.out);
-  std::thread errReader = Collect(errRead, outcome.err);
-  if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 137);
-    ADD_FAILURE() << "velquist-cli did not end within a minute";
-    WaitForSingleObject(process.hProcess, INFINITE);
-  }
-  outReader.join();
-  errReader.join();
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  outcome.status = static_cast<int>(status);
-  return outcome;
+  const velquist::testing::ProcessOutcome run = velquist::testing::RunProgram(
+      BinDir() / "velquist-cli.exe", arguments, folder, options.standardOut);
+  if (run.timedOut) ADD_FAILURE() << "velquist-cli did not end within a minute";
+  return Outcome{run.status, run.out, run.err};
 }
 #else
 // Runs velquist-cli in `folder` with `arguments`, collecting both output streams. A run that

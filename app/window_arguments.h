@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The window's command line, the same on every system: velquist-cli's options and PHOTOs,
+// made into an album as soon as the window is up.
+#ifndef VELQUIST_APP_WINDOW_ARGUMENTS_H
+#define VELQUIST_APP_WINDOW_ARGUMENTS_H
+
+#include <string_view>
+#include <vector>
+
+namespace velquist {
+
+inline constexpr char WindowProgramName[] = "velquist";
+
+inline constexpr char WindowUsage[] =
+    "Usage: velquist [--no-open] [--template FILE] [PHOTO...]\n"
+    "Shows the Velquist window. PHOTOs and folders given are made into an album at once, as\n"
+    "if picked with Add Photos; the options are those of velquist-cli.\n";
+
+// Answers --help and --version (before any "--") on standard output, and says whether it
+// did. They need no display, so they are answered before the window's toolkit starts.
+bool AnswerHelpOrVersion(const std::vector<std::string_view>& arguments);
+
+}  // namespace velquist
+
+#endif  // VELQUIST_APP_WINDOW_ARGUMENTS_H
