@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -472,6 +473,51 @@ TEST(Win32Window, CancellingTheDialogLeavesAnEmptyLogAndNoPage) {
   ASSERT_TRUE(velquist.WaitForRunEnd());
   EXPECT_EQ(TextOf(velquist.Memo()), "");
   EXPECT_FALSE(fs::exists(photos.path() / "my_album.html"));
+  EXPECT_EQ(velquist.Exit(), DWORD{0});
+}
+
+// The dialog hands over any number of picks: 1000 are all read, and the log (whose edit
+// control holds 32K characters unless told otherwise) takes every line of them; one more
+// gives the limit message and nothing else happens.
+TEST(Win32Window, AThousandPicksAreReadAndOneMoreIsTooMany) {
+  ProgramFolder program;
+  TempFolder photos;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 1001; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "photo-%04d.jpg", i);
+    names.emplace_back(name);
+    // Not photos at all: each costs the run next to nothing and still logs three lines.
+    testing::WriteFileBytes(photos.path() / name, "not a photo");
+  }
+  Velquist velquist(program.path());
+
+  velquist.Command(AddPhotos1Command);
+  HWND dialog = velquist.Dialog(OpenDialogTitle);
+  ASSERT_NE(dialog, nullptr);
+  PickInDialog(dialog, photos.path(), names);
+  HWND box = velquist.Dialog("Velquist");
+  ASSERT_NE(box, nullptr) << "no limit message";
+  EXPECT_EQ(MessageBoxText(box), "You select too many files! The max files count is 1000.");
+  PressButton(box, IDOK);
+  ASSERT_TRUE(velquist.WaitForRunEnd());
+  EXPECT_EQ(Lines(TextOf(velquist.Memo())),
+            (std::vector<std::string>{"Beginning to parse exif information of photos...",
+                                      std::string(64, '-'), ""}));
+
+  names.pop_back();
+  std::vector<std::string> arguments{"--no-open"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const testing::ProcessOutcome cli =
+      testing::RunProgram(program.path() / "velquist-cli.exe", arguments, photos.path());
+  velquist.Command(AddPhotos1Command);
+  dialog = velquist.Dialog(OpenDialogTitle);
+  ASSERT_NE(dialog, nullptr);
+  PickInDialog(dialog, photos.path(), names);
+  ASSERT_TRUE(velquist.WaitForRunEnd());
+  const std::vector<std::string> log = Lines(TextOf(velquist.Memo()));
+  EXPECT_EQ(log, Lines(cli.out));
+  EXPECT_NE(std::find(log.begin(), log.end(), "file_1000: photo-1000.jpg"), log.end());
   EXPECT_EQ(velquist.Exit(), DWORD{0});
 }
 
