@@ -7,10 +7,12 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -424,6 +426,51 @@ TEST(Win32Window, HasTheDesignedMenu) {
       EXPECT_EQ(caption(sub, item.position), item.caption);
       EXPECT_EQ(static_cast<int>(info.wID), item.command);
     }
+  }
+}
+
+// A drop from Explorer, made in this process (a drop's memory belongs to the receiver): the
+// folder dropped stands for the photos in it, read as if picked in the dialog.
+TEST(Win32Window, DroppedFolderIsReadAsIfPicked) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  ProgramFolder program;
+  TempFolder photos;
+  CopyExamples(photos.path());
+  TForm1 form(program.path());
+  Options options;
+  options.open = false;
+  form.ShowAndImport(options);
+
+  // DROPFILES, then the names, each ended by a zero, and one more zero.
+  const std::wstring names = photos.path().native() + L'\0' + L'\0';
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GHND, size);
+  ASSERT_NE(drop, nullptr);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
+  GlobalUnlock(drop);
+  PostMessageW(form.Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+
+  // The window's own message loop, woken by a timer so that the wait can end.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int exitCode = 0;
+  while (!fs::exists(photos.path() / "my_album.html") || !IsWindowEnabled(form.Button1)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << TextOf(form.Memo1);
+    ASSERT_TRUE(form.PumpMessage(exitCode));
+  }
+  KillTimer(nullptr, timer);
+  const std::vector<std::string> log = Lines(TextOf(form.Memo1));
+  // A folder's photos come in name order.
+  std::vector<std::string> examples = ExamplePhotos();
+  std::sort(examples.begin(), examples.end());
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    const std::string line = "file_" + std::to_string(i + 1) + ": " + examples[i];
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
   }
 }
 
