@@ -17,10 +17,10 @@ namespace {
 
 // What a command line comes to, in a line: the options that differ from the defaults, or the
 // usage error's message.
-std::string Outcome(const std::vector<std::string_view>& arguments) {
+std::string Outcome(const std::vector<std::string_view>& arguments, bool photosRequired = true) {
   Options options;
   try {
-    options = ParseArguments(arguments);
+    options = ParseArguments(arguments, photosRequired);
   } catch (const UsageError& error) {
     return std::string("usage error: ") + error.what();
   }
@@ -83,6 +83,17 @@ const ArgumentsCase kArgumentsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentsTest, ::testing::ValuesIn(kArgumentsCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The window's command line: its options alone are a whole one, and the rest holds as for
+// velquist-cli.
+TEST(ArgumentsTest, WindowNeedsNoPhoto) {
+  EXPECT_EQ(Outcome({}, false), "photos:");
+  EXPECT_EQ(Outcome({"--no-open"}, false), "photos:; no open");
+  EXPECT_EQ(Outcome({"--template", "t.html"}, false), "photos:; template: t.html");
+  EXPECT_EQ(Outcome({"a.jpg"}, false), "photos: [a.jpg]");
+  EXPECT_EQ(Outcome({"-x"}, false), "usage error: unknown option -x");
+  EXPECT_EQ(Outcome({"--template"}, false), "usage error: --template needs a FILE");
+}
 
 // @LIST: the PHOTOs of a UTF-8 file, one a line, in their place among the other arguments;
 // names in any script, spaces and a final line break or none; CR LF as well as LF.
