@@ -38,10 +38,9 @@
 #include "album/import_run.h"
 #include "app/build_settings.h"
 #include "app/cli/absolute_paths.h"
-#include "app/cli/given_photos.h"
 #include "app/data_files.h"
 #include "app/form_design.h"
-#include "app/log_hand_over.h"
+#include "app/window_run_host.h"
 #include "platform/desktop.h"
 #include "platform/error_box.h"
 #include "platform/gui_text.h"
@@ -104,80 +103,27 @@ std::vector<std::filesystem::path> DraggedPaths(const QMimeData* data) {
 
 }  // namespace
 
-// The run's host on the run's own thread. Lines and progress go to the window in batches;
-// whatever waits for an answer (the dialog, a message, the opener) goes to the window and
-// back, after the lines before it.
-class TForm1::RunHost final : public ImportHost {
+// The run's host on the run's own thread, reaching the window through Qt's queued calls.
+class TForm1::RunHost final : public WindowRunHost {
  public:
   RunHost(TForm1& window, std::optional<std::vector<std::filesystem::path>> given)
-      : window_(window), given_(std::move(given)) {}
-
-  void ClearLog() override {
-    OnWindow([this] { window_.ClearLog(); });
-  }
-
-  void AppendLog(const std::string& line) override {
-    if (handOver_.AddLine(line)) PostHandOver();
-  }
-
-  void PhotoStarted(std::size_t index, std::size_t count) override {
-    if (handOver_.SetProgress(index, count)) PostHandOver();
-  }
-
-  bool PickFiles(const OpenDialogSettings& settings,
-                 std::vector<std::filesystem::path>& picked) override {
-    // Given photos ask nobody; their folders are listed here, off the window's thread.
-    if (given_) {
-      picked = PickedFromGiven(*given_, settings);
-      return true;
-    }
-    bool accepted = false;
-    OnWindow([&] { accepted = window_.PickFiles(settings, picked); });
-    return accepted;
-  }
-
-  void ShowMessage(const std::string& text) override {
-    OnWindow([&] { window_.ShowMessage(text); });
-  }
-
-  void OpenDocument(const std::filesystem::path& path) override {
-    OnWindow([&] { window_.OpenDocument(path); });
-  }
-
-  // On the window's thread: shows what has gathered.
-  void HandOver() {
-    const LogHandOver::Batch batch = handOver_.Take();
-    AppendLines(window_.Memo1, batch.lines);
-    if (batch.progress) window_.PhotoStarted(batch.progress->index, batch.progress->count);
-  }
+      : WindowRunHost(window, std::move(given)), window_(window) {}
 
  private:
-  void PostHandOver() {
+  void PostHandOver() override {
     QMetaObject::invokeMethod(
         &window_, [this] { HandOver(); }, Qt::QueuedConnection);
   }
 
-  // Runs `action` on the window's thread and waits for it; what it throws is thrown here.
-  template <class Action>
-  void OnWindow(Action&& action) {
-    std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        &window_,
-        [&] {
-          HandOver();
-          try {
-            action();
-          } catch (...) {
-            error = std::current_exception();
-          }
-        },
-        Qt::BlockingQueuedConnection);
-    if (error) std::rethrow_exception(error);
+  void RunOnWindow(const std::function<void()>& call) override {
+    QMetaObject::invokeMethod(&window_, call, Qt::BlockingQueuedConnection);
+  }
+
+  void ShowLines(const std::vector<std::string>& lines) override {
+    AppendLines(window_.Memo1, lines);
   }
 
   TForm1& window_;
-  const std::optional<std::vector<std::filesystem::path>> given_;
-  LogHandOver handOver_;
 };
 
 QStringList DialogNameFilters(std::string_view filter) {

@@ -19,11 +19,10 @@
 #include "album/import_run.h"
 #include "app/build_settings.h"
 #include "app/cli/absolute_paths.h"
-#include "app/cli/given_photos.h"
 #include "app/data_files.h"
 #include "app/form_design.h"
-#include "app/log_hand_over.h"
 #include "app/win32/control_ids.h"
+#include "app/window_run_host.h"
 #include "platform/error_box.h"
 #include "platform/errors.h"
 #include "platform/open_document.h"
@@ -164,75 +163,24 @@ HWND CheckedWindow(HWND window, const char* what) {
 
 }  // namespace
 
-// The run's host on the run's own thread. Lines and progress go to the window in batches;
-// whatever waits for an answer (the dialog, a message, the opener) is sent to the window's
-// thread, which runs it in its message loop, after the lines before it.
-class TForm1::RunHost final : public ImportHost {
+// The run's host on the run's own thread. It posts the hand-over of lines to the window and
+// sends it whatever waits for an answer: SendMessage from another thread returns when the
+// window's thread has handled the message in its message loop.
+class TForm1::RunHost final : public WindowRunHost {
  public:
   RunHost(TForm1& window, std::optional<std::vector<std::filesystem::path>> given)
-      : window_(window), given_(std::move(given)) {}
-
-  void ClearLog() override {
-    OnWindow([this] { window_.ClearLog(); });
-  }
-
-  void AppendLog(const std::string& line) override {
-    if (handOver_.AddLine(line)) PostHandOver();
-  }
-
-  void PhotoStarted(std::size_t index, std::size_t count) override {
-    if (handOver_.SetProgress(index, count)) PostHandOver();
-  }
-
-  bool PickFiles(const OpenDialogSettings& settings,
-                 std::vector<std::filesystem::path>& picked) override {
-    // Given photos ask nobody; their folders are listed here, off the window's thread.
-    if (given_) {
-      picked = PickedFromGiven(*given_, settings);
-      return true;
-    }
-    bool accepted = false;
-    OnWindow([&] { accepted = window_.PickFiles(settings, picked); });
-    return accepted;
-  }
-
-  void ShowMessage(const std::string& text) override {
-    OnWindow([&] { window_.ShowMessage(text); });
-  }
-
-  void OpenDocument(const std::filesystem::path& path) override {
-    OnWindow([&] { window_.OpenDocument(path); });
-  }
-
-  // On the window's thread: shows what has gathered.
-  void HandOver() {
-    const LogHandOver::Batch batch = handOver_.Take();
-    window_.AppendLines(batch.lines);
-    if (batch.progress) window_.PhotoStarted(batch.progress->index, batch.progress->count);
-  }
+      : WindowRunHost(window, std::move(given)), window_(window) {}
 
  private:
-  void PostHandOver() { PostMessageW(window_.Form1, HandOverMessage, 0, 0); }
+  void PostHandOver() override { PostMessageW(window_.Form1, HandOverMessage, 0, 0); }
 
-  // Runs `action` on the window's thread and waits for it; what it throws is thrown here.
-  template <class Action>
-  void OnWindow(Action&& action) {
-    std::exception_ptr error;
-    std::function<void()> call = [&] {
-      HandOver();
-      try {
-        action();
-      } catch (...) {
-        error = std::current_exception();
-      }
-    };
+  void RunOnWindow(const std::function<void()>& call) override {
     SendMessageW(window_.Form1, CallMessage, 0, reinterpret_cast<LPARAM>(&call));
-    if (error) std::rethrow_exception(error);
   }
 
+  void ShowLines(const std::vector<std::string>& lines) override { window_.AppendLines(lines); }
+
   TForm1& window_;
-  const std::optional<std::vector<std::filesystem::path>> given_;
-  LogHandOver handOver_;
 };
 
 TForm1::TForm1(std::filesystem::path programFolder) : programFolder_(std::move(programFolder)) {
@@ -661,7 +609,7 @@ LRESULT TForm1::HandleFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (runHost_ != nullptr) runHost_->HandOver();
       return 0;
     case CallMessage:
-      (*reinterpret_cast<std::function<void()>*>(lParam))();
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
       return 0;
     case RunDoneMessage:
       runFinished_ = true;
