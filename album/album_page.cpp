@@ -77,26 +77,40 @@ void AppendNumber(std::string& out, const std::string& text) {
   out += IsNumberText(text) ? std::string_view(text) : std::string_view("NaN");
 }
 
+constexpr std::string_view ThumbnailPrefix = "data:image/jpeg;base64,";
+
+// The length of AppendThumbnail's text for `bytes`, quotes included.
+std::size_t ThumbnailTextSize(std::string_view bytes) {
+  return 2 + (bytes.empty() ? 0 : ThumbnailPrefix.size() + 4 * ((bytes.size() + 2) / 3));
+}
+
 // The thumbnail as a data: address, in base64 (RFC 4648, with padding); "" for none, so
-// the list keeps one element per photo.
+// the list keeps one element per photo. Written in place into room made at once: a page of
+// 1000 thumbnails holds megabytes of them.
 void AppendThumbnail(std::string& out, std::string_view bytes) {
   static constexpr char Digits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  out += '"';
+  const std::size_t start = out.size();
+  out.resize(start + ThumbnailTextSize(bytes));
+  char* to = out.data() + start;
+  *to++ = '"';
   if (!bytes.empty()) {
-    out += "data:image/jpeg;base64,";
+    to = std::copy(ThumbnailPrefix.begin(), ThumbnailPrefix.end(), to);
     const auto byte = [&](std::size_t k) -> unsigned {
       return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
     };
+    // Each 3 bytes give 4 digits; a last group of 1 or 2 bytes gives 2 or 3 and is padded.
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
       const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
       const std::size_t present = std::min<std::size_t>(bytes.size() - i, 3);
-      for (std::size_t d = 0; d < 4; ++d) {
-        out += d <= present ? Digits[(group >> (18 - 6 * d)) & 0x3F] : '=';
-      }
+      to[0] = Digits[(group >> 18) & 0x3F];
+      to[1] = Digits[(group >> 12) & 0x3F];
+      to[2] = present >= 2 ? Digits[(group >> 6) & 0x3F] : '=';
+      to[3] = present == 3 ? Digits[group & 0x3F] : '=';
+      to += 4;
     }
   }
-  out += '"';
+  *to = '"';
 }
 
 struct AlbumLists {
@@ -110,6 +124,10 @@ struct AlbumLists {
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
   AlbumLists lists;
+  // The thumbnails' list is most of a page: its room is made once, not doubled as it grows.
+  std::size_t thumbnailsSize = entries.size();  // the commas, and one to spare
+  for (const PhotoEntry& entry : entries) thumbnailsSize += ThumbnailTextSize(entry.thumbnail);
+  lists.thumbnails.reserve(thumbnailsSize);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const PhotoEntry& entry = entries[k];
     const std::string_view comma = k == 0 ? "" : ",";
