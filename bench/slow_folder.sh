@@ -147,26 +147,30 @@ echo
 
 measure slow cli exiv2 plain1 plain16
 measure slow exiftool
-cli=$(median_ms slow.cli) exiv2=$(median_ms slow.exiv2) exiftool=$(median_ms slow.exiftool)
-plain1=$(median_ms slow.plain1) plain16=$(median_ms slow.plain16)
+# The medians in variables of their own: $cli is the program that the cold runs start next.
+cli_ms=$(median_ms slow.cli) exiv2_ms=$(median_ms slow.exiv2) exiftool_ms=$(median_ms slow.exiftool)
+plain1_ms=$(median_ms slow.plain1) plain16_ms=$(median_ms slow.plain16)
 accepted=$(grep -c '^Added OK!' "$work/cli.out" || true)
 echo "Slow folder ($delay ms a request):"
-printf '  %-40s %8s ms\n' "velquist-cli --no-open" "$cli" "exiv2 (3 keys)" "$exiv2" \
-  "exiftool -fast -n (3 tags)" "$exiftool" "plain reader, one file at a time" "$plain1" \
-  "plain reader, 16 files in flight" "$plain16"
+printf '  %-40s %8s ms\n' "velquist-cli --no-open" "$cli_ms" "exiv2 (3 keys)" "$exiv2_ms" \
+  "exiftool -fast -n (3 tags)" "$exiftool_ms" "plain reader, one file at a time" "$plain1_ms" \
+  "plain reader, 16 files in flight" "$plain16_ms"
 echo "  photos with a position read by velquist-cli: $accepted of ${#names[@]}"
 printf '  exiv2 / velquist-cli %sx (target >= 5x: %s); velquist-cli / plain reader with 16 in flight %sx (target <= 1.5x: %s); ExifTool / velquist-cli %sx\n' \
-  "$(ratio "$exiv2" "$cli")" "$(verdict "$exiv2 >= 5 * $cli")" "$(ratio "$cli" "$plain16")" \
-  "$(verdict "$cli <= 1.5 * $plain16")" "$(ratio "$exiftool" "$cli")"
+  "$(ratio "$exiv2_ms" "$cli_ms")" "$(verdict "$exiv2_ms >= 5 * $cli_ms")" \
+  "$(ratio "$cli_ms" "$plain16_ms")" "$(verdict "$cli_ms <= 1.5 * $plain16_ms")" \
+  "$(ratio "$exiftool_ms" "$cli_ms")"
 echo
 
 measure cold cli exiv2 plain1 plain16
-cli=$(median_ms cold.cli) exiv2=$(median_ms cold.exiv2)
-plain1=$(median_ms cold.plain1) plain16=$(median_ms cold.plain16)
+cli_ms=$(median_ms cold.cli) exiv2_ms=$(median_ms cold.exiv2)
+plain1_ms=$(median_ms cold.plain1) plain16_ms=$(median_ms cold.plain16)
+accepted=$(grep -c '^Added OK!' "$work/cli.out" || true)
 echo "Local disk, page cache dropped before every run:"
-printf '  %-40s %8s ms\n' "velquist-cli --no-open" "$cli" "exiv2 (3 keys)" "$exiv2" \
-  "plain reader, one file at a time" "$plain1" "plain reader, 16 files in flight" "$plain16"
-printf '  exiv2 / velquist-cli %sx (target >= 1.2x: %s)\n' "$(ratio "$exiv2" "$cli")" \
-  "$(verdict "$exiv2 >= 1.2 * $cli")"
+printf '  %-40s %8s ms\n' "velquist-cli --no-open" "$cli_ms" "exiv2 (3 keys)" "$exiv2_ms" \
+  "plain reader, one file at a time" "$plain1_ms" "plain reader, 16 files in flight" "$plain16_ms"
+echo "  photos with a position read by velquist-cli: $accepted of ${#names[@]}"
+printf '  exiv2 / velquist-cli %sx (target >= 1.2x: %s)\n' "$(ratio "$exiv2_ms" "$cli_ms")" \
+  "$(verdict "$exiv2_ms >= 1.2 * $cli_ms")"
 echo
 echo "Load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -6,6 +6,7 @@
 #define VELQUIST_PLATFORM_READ_AHEAD_H
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -26,12 +27,19 @@ class ReadAhead {
   // Runs job(0) .. job(count - 1), each once. With `depth` 0 nothing runs ahead: Take(i) runs
   // job(i) itself. Otherwise up to `threads` threads run the jobs in index order, never more
   // than `depth` past the one taken last, so at most depth + 1 results are held at a time.
+  // One thread starts at once, and another each time the consumer finds its job unfinished:
+  // jobs that wait on a slow device soon have every thread, while jobs served from memory,
+  // which keep ahead of the consumer, cost no more threads (each costs its stack and its
+  // allocator's memory, which a short run pays for in page faults).
   ReadAhead(std::size_t count, std::size_t depth, std::size_t threads, Job job)
-      : count_(count), depth_(depth), job_(std::move(job)), slots_(depth == 0 ? 0 : count) {
-    if (depth_ == 0) return;
-    const std::size_t workers = std::min({std::max<std::size_t>(threads, 1), depth_, count_});
-    workers_.reserve(workers);
-    for (std::size_t k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+      : count_(count),
+        depth_(depth),
+        maxWorkers_(std::min({std::max<std::size_t>(threads, 1), depth, count})),
+        job_(std::move(job)),
+        slots_(depth == 0 ? 0 : count) {
+    if (depth_ == 0 || count_ == 0) return;
+    workers_.reserve(maxWorkers_);
+    workers_.emplace_back([this] { Work(); });
   }
 
   ReadAhead(const ReadAhead&) = delete;
@@ -52,7 +60,18 @@ class ReadAhead {
   Result Take(std::size_t index) {
     if (depth_ == 0) return job_(index);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return slots_[index].finished; });
+    const auto finished = [&] { return slots_[index].finished; };
+    while (!finished()) {
+      // A consumer kept waiting is what tells that the jobs wait on something: one more
+      // thread now and after each millisecond of waiting, up to the limit. Only this thread
+      // starts workers, so workers_ needs no lock of its own.
+      if (workers_.size() < maxWorkers_) {
+        workers_.emplace_back([this] { Work(); });
+        done_.wait_for(lock, std::chrono::milliseconds(1), finished);
+      } else {
+        done_.wait(lock, finished);
+      }
+    }
     Slot slot = std::move(slots_[index]);
     slots_[index] = Slot{};
     taken_ = index + 1;
@@ -91,6 +110,7 @@ class ReadAhead {
 
   const std::size_t count_;
   const std::size_t depth_;
+  const std::size_t maxWorkers_;
   const Job job_;
   std::mutex mutex_;
   std::condition_variable wake_;  // workers: the window moved, or stop

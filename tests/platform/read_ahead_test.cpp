@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,6 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Depths, ReadAheadTest,
                            return "depth" + std::to_string(row.param.depth) + "_threads" +
                                   std::to_string(row.param.threads);
                          });
+
+// Threads are added while the consumer waits: jobs that each wait until four of them run at
+// once (as reads of a slow device overlap) all finish, and never more than the limit run.
+// Without the growth the first job would wait for the others for ever (here: ten seconds).
+TEST(ReadAhead, AConsumerKeptWaitingGetsMoreThreadsUpToTheLimit) {
+  constexpr int kTogether = 4;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int mostRunning = 0;
+  bool everTogether = false;
+  ReadAhead<bool> ahead(12, 8, kTogether, [&](std::size_t) {
+    std::unique_lock<std::mutex> lock(mutex);
+    mostRunning = std::max(mostRunning, ++running);
+    if (running == kTogether) everTogether = true;
+    changed.notify_all();
+    const bool together =
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return everTogether; });
+    --running;
+    return together;
+  });
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_TRUE(ahead.Take(i)) << "job " << i;
+  EXPECT_EQ(mostRunning, kTogether);
+}
 
 TEST(ReadAhead, NeverRunsMoreThanDepthPastTheLastTaken) {
   constexpr std::size_t kDepth = 3;
