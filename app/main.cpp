@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n%s", velquist::WindowProgramName, error.what(),
                    velquist::WindowUsage);
       return 2;
+    } catch (const std::exception& error) {
+      // An @LIST that cannot be read: said as velquist-cli says it, before any window.
+      std::fprintf(stderr, "%s: %s\n", velquist::WindowProgramName, error.what());
+      return 2;
     }
   }
 
