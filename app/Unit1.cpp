@@ -37,14 +37,13 @@
 #include "album/dialog_filter.h"
 #include "album/import_run.h"
 #include "app/build_settings.h"
-#include "app/cli/absolute_paths.h"
 #include "app/data_files.h"
 #include "app/form_design.h"
+#include "app/window_arguments.h"
 #include "app/window_run_host.h"
 #include "platform/desktop.h"
 #include "platform/error_box.h"
 #include "platform/gui_text.h"
-#include "platform/paths.h"
 
 namespace velquist {
 
@@ -331,14 +330,11 @@ void TForm1::Homepage1Click() { services_.open(QUrl(ToQString(HomePageAddress)))
 void TForm1::OnlineHelp1Click() { services_.open(QUrl(ToQString(SupportPageAddress()))); }
 
 void TForm1::ShowAndImport(const Options& options) {
-  openPages_ = options.open;
-  std::vector<std::filesystem::path> paths;
-  // As velquist-cli takes them: relative to the folder velquist was started in.
-  AbsolutePaths absolute;
-  if (options.templatePath) templateOverride_ = absolute(PathBytes(*options.templatePath));
-  for (const std::string& photo : options.photos) paths.push_back(absolute(photo));
+  WindowStart start = StartFromOptions(options);
+  openPages_ = start.openPages;
+  templateOverride_ = std::move(start.templatePath);
   show();
-  if (!paths.empty()) ScheduleRun(std::move(paths));
+  if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
 }
 
 void TForm1::ImportRun() { Run(std::nullopt); }

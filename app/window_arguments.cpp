@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/build_settings.h"
+#include "app/cli/absolute_paths.h"
+#include "platform/paths.h"
 
 namespace velquist {
 
@@ -20,6 +22,15 @@ bool AnswerHelpOrVersion(const std::vector<std::string_view>& arguments) {
     }
   }
   return false;
+}
+
+WindowStart StartFromOptions(const Options& options) {
+  WindowStart start;
+  start.openPages = options.open;
+  AbsolutePaths absolute;
+  if (options.templatePath) start.templatePath = absolute(PathBytes(*options.templatePath));
+  for (const std::string& photo : options.photos) start.photos.push_back(absolute(photo));
+  return start;
 }
 
 }  // namespace velquist

@@ -4,8 +4,12 @@
 #ifndef VELQUIST_APP_WINDOW_ARGUMENTS_H
 #define VELQUIST_APP_WINDOW_ARGUMENTS_H
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "app/cli/arguments.h"
 
 namespace velquist {
 
@@ -19,6 +23,18 @@ inline constexpr char WindowUsage[] =
 // Answers --help and --version (before any "--") on standard output, and says whether it
 // did. They need no display, so they are answered before the window's toolkit starts.
 bool AnswerHelpOrVersion(const std::vector<std::string_view>& arguments);
+
+// What the window does with its command line: whether it opens the pages it writes, the
+// template it fills instead of its own, and the photos to read once it is up.
+struct WindowStart {
+  bool openPages = true;
+  std::optional<std::filesystem::path> templatePath;
+  std::vector<std::filesystem::path> photos;
+};
+
+// `options` with every path made absolute as velquist-cli makes them: relative to the folder
+// velquist was started in.
+WindowStart StartFromOptions(const Options& options);
 
 }  // namespace velquist
 

@@ -18,15 +18,14 @@
 #include "album/dialog_filter.h"
 #include "album/import_run.h"
 #include "app/build_settings.h"
-#include "app/cli/absolute_paths.h"
 #include "app/data_files.h"
 #include "app/form_design.h"
 #include "app/win32/control_ids.h"
+#include "app/window_arguments.h"
 #include "app/window_run_host.h"
 #include "platform/error_box.h"
 #include "platform/errors.h"
 #include "platform/open_document.h"
-#include "platform/paths.h"
 #include "platform/windows_support.h"
 
 namespace velquist {
@@ -338,19 +337,16 @@ void TForm1::CentreOnScreen() {
 }
 
 void TForm1::ShowAndImport(const Options& options) {
-  openPages_ = options.open;
-  std::vector<std::filesystem::path> photos;
-  // As velquist-cli takes them: relative to the folder velquist was started in.
-  AbsolutePaths absolute;
-  if (options.templatePath) templateOverride_ = absolute(PathBytes(*options.templatePath));
-  for (const std::string& photo : options.photos) photos.push_back(absolute(photo));
+  WindowStart start = StartFromOptions(options);
+  openPages_ = start.openPages;
+  templateOverride_ = std::move(start.templatePath);
   // Nothing hides the window again, so this is its one showing: FormShow runs before the
   // window is on the screen, and an error of it is shown before the window is.
   RunGuarded([this] { FormShow(); });
   CentreOnScreen();
   ShowWindow(Form1, SW_SHOWNORMAL);
   UpdateWindow(Form1);
-  if (!photos.empty()) ScheduleRun(std::move(photos));
+  if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
 }
 
 bool TForm1::PumpMessage(int& exitCode) {
@@ -660,11 +656,6 @@ void TForm1::HandleCommand(int id) {
       break;
     default:
       return;
-  }
-  // A command that came in while a run goes on (a menu opened before it began) waits for
-  // nothing: Add Photos is off meanwhile, and the others do not touch the run.
-  if (running_ && (handler == &TForm1::Button1Click || handler == &TForm1::AddPhotos1Click)) {
-    return;
   }
   RunGuarded([this, handler] { (this->*handler)(); });
 }
