@@ -40,5 +40,19 @@ windows_start=$SECONDS
 cmake --preset windows -DVELQUIST_WERROR=ON >/dev/null
 cmake --build --preset windows -j"$jobs"
 windows_built=$SECONDS
-ctest --preset windows -j"$jobs"
+# Wine's own client now and then loses its connection to the wine server on a loaded machine
+# and says so ("wine client error:..."); the test that met it fails through no fault of the
+# program. A failed test whose output has that line, and only such a test, runs once more,
+# and the log names it; any other failure fails the pass.
+if ! ctest --preset windows -j"$jobs"; then
+  temporary=build/windows/Testing/Temporary
+  failed=$(cut -d: -f1 "$temporary/LastTestsFailed.log" | sort -u)
+  met_wine_error=$(awk '/^[0-9]+\/[0-9]+ Test: / { split($1, n, "/"); test = n[1] }
+                        /wine client error/ { print test }' "$temporary/LastTest.log" | sort -u)
+  if [[ -z $failed || -n $(comm -23 <(echo "$failed") <(echo "$met_wine_error")) ]]; then
+    exit 1
+  fi
+  echo "Run once more after an error of wine's own: tests" $failed
+  ctest --preset windows --rerun-failed
+fi
 echo "Windows pass: build $((windows_built - windows_start)) s, tests $((SECONDS - windows_built)) s"
