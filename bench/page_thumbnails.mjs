@@ -5,7 +5,10 @@
 //    after scrolling through the whole list; the same 300 photos without thumbnails for
 //    comparison (each then decoded from its file, at thumbnail size, when it comes into view);
 //  - 1000 photos with thumbnails: the time from the page's arrival until it is usable (median
-//    of five loads; serving it through the test's router is left out).
+//    of five loads; serving it through the test's router is left out): ready (the map, its
+//    markers and the list made) and the main thread free, that is past the end of every long
+//    task (over 50 ms, as the browser counts them) that began before the page was both ready
+//    and read to its end.
 // The pages are served from a made-up web address so that every request is seen.
 //
 // Usage: node bench/page_thumbnails.mjs [BUILD_FOLDER]      (default build/release)
@@ -19,7 +22,7 @@ import { chromium } from 'playwright-core';
 const source = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const build = resolve(process.argv[2] ?? join(source, 'build/release'));
 const driver = join(build, 'tests/page_driver');
-const template = join(build, 'bin/templates/template.html');
+const template = process.env.TEMPLATE || join(build, 'bin/templates/template.html');
 const Origin = 'http://album.test/';
 
 const browser = await chromium.launch({
@@ -29,22 +32,33 @@ const browser = await chromium.launch({
 });
 const work = mkdtempSync(join(tmpdir(), 'velquist-page-bench-'));
 
-async function jpeg(width, height, quality) {
+// A JPEG of noise over a gradient: `noise` 1 makes a file as large as a camera's photo, about
+// 0.3 one as large as a camera's thumbnail (160x120, 6 KB: their median in real photos).
+async function jpeg(width, height, quality, noise) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  const base64 = await page.evaluate(async ({ w, h, q }) => {
+  const base64 = await page.evaluate(async ({ w, h, q, amount }) => {
     const canvas = new OffscreenCanvas(w, h);
     const g = canvas.getContext('2d');
-    // Noise, so the file is as large as a camera's.
-    const image = g.createImageData(w, Math.min(h, 256));
-    for (let i = 0; i < image.data.length; i++) image.data[i] = (i * 2654435761) >>> 24;
-    for (let y = 0; y < h; y += 256) g.putImageData(image, 0, y);
+    const band = Math.min(h, 256);
+    const image = g.createImageData(w, band);
+    for (let y = 0; y < band; y++) {
+      for (let x = 0; x < w; x++) {
+        const i = (y * w + x) * 4;
+        const n = ((Math.imul(i + 1, 2654435761) >>> 24) - 128) * amount;
+        image.data[i] = 60 + (x * 150) / w + n;
+        image.data[i + 1] = 90 + (y * 120) / band + n;
+        image.data[i + 2] = 140 + n;
+        image.data[i + 3] = 255;
+      }
+    }
+    for (let y = 0; y < h; y += band) g.putImageData(image, 0, y);
     const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: q });
     const bytes = new Uint8Array(await blob.arrayBuffer());
     let binary = '';
     for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     return btoa(binary);
-  }, { w: width, h: height, q: quality });
+  }, { w: width, h: height, q: quality, amount: noise });
   await context.close();
   return Buffer.from(base64, 'base64');
 }
@@ -73,6 +87,12 @@ function album(name, count, thumbnail, photo) {
 async function open(folder, requests) {
   const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
   const page = await context.newPage();
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => list.getEntries()
+      .forEach((task) => window.longTasks.push([task.startTime, task.startTime + task.duration])))
+      .observe({ type: 'longtask', buffered: true });
+  });
   await page.route(/^https?:\/\//, async (route) => {
     const url = route.request().url();
     if (!url.startsWith(Origin)) return route.abort();
@@ -125,8 +145,8 @@ async function scrollList(page) {
     });
 }
 
-const photo = await jpeg(4000, 3000, 0.9);
-const thumbnail = await jpeg(160, 120, 0.75);
+const photo = await jpeg(4000, 3000, 0.9, 1);
+const thumbnail = await jpeg(160, 120, 0.75, 0.3);
 console.log(`photo: 4000x3000, ${(photo.length / 1048576).toFixed(1)} MB; thumbnail 160x120, ${(thumbnail.length / 1024).toFixed(1)} KB`);
 
 const Count = +process.env.COUNT || 300;
@@ -156,8 +176,15 @@ for (const [label, withThumbnails] of [['with thumbnails', true], ['without thum
   const ready = [];
   for (let run = 0; run < 5; run++) {
     const { context, page } = await open(folder, []);
-    ready.push(await page.evaluate(() => performance.getEntriesByName('album-ready')[0].startTime -
-      performance.getEntriesByType('navigation')[0].responseEnd));
+    await page.waitForTimeout(2000);
+    ready.push(await page.evaluate(() => {
+      const navigation = performance.getEntriesByType('navigation')[0];
+      const ready = performance.getEntriesByName('album-ready')[0].startTime;
+      const loading = Math.max(ready, navigation.domContentLoadedEventEnd);
+      let usable = ready;
+      for (const [start, end] of window.longTasks) if (start < loading) usable = Math.max(usable, end);
+      return usable - navigation.responseEnd;
+    }));
     await context.close();
   }
   ready.sort((a, b) => a - b);

@@ -3,6 +3,7 @@
 // odd data, at laptop and phone sizes: each test holds one fault the page once had.
 import assert from 'node:assert/strict';
 import { linkSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -264,6 +265,70 @@ test('the list, previews and popups use the thumbnails; a full photo loads only 
     assert.equal(photoRequests.filter((n) => n === 'IMG_1002.jpg').length, 1, 'the large view reads the photo');
     assert.deepEqual(record.errors, []);
   });
+});
+
+test('a page still reading its thumbnails is usable, and its pictures wait for them', async () => {
+  const rows = [];
+  const files = {};
+  for (let i = 0; i < 12; i++) {
+    const name = `IMG_${2000 + i}.jpg`;
+    rows.push({ name, time: time(i * 10), lat: (38.70 + i * 0.002).toFixed(5), lng: (-9.14 + i * 0.003).toFixed(5),
+      thumbnail: i === 5 ? undefined : photos.wideThumb });
+    files[name] = photos.wide;
+  }
+  const folder = album('thumbnails-late', rows, files);
+  const pageBytes = readFileSync(join(folder, 'my_album.html'));
+  const cut = pageBytes.indexOf('<script type="application/json" id="album-thumbnails">');
+  assert.ok(cut > 0, 'the thumbnails come after the page\'s scripts');
+  // The page is sent up to its thumbnails, and the rest only when the test says so, as a page
+  // of a thousand photos arrives while the browser reads it.
+  let sendRest;
+  const restMay = new Promise((resolve) => { sendRest = resolve; });
+  const photoRequests = [];
+  const server = createServer(async (request, response) => {
+    const name = decodeURIComponent(request.url.slice(1));
+    if (name === 'my_album.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.write(pageBytes.subarray(0, cut));
+      await restMay;
+      response.end(pageBytes.subarray(cut));
+      return;
+    }
+    photoRequests.push(name);
+    response.writeHead(200, { 'Content-Type': 'image/jpeg' });
+    response.end(readFileSync(join(folder, name)));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}/`;
+  const { context, page, record } = await openPage(browser, {
+    viewport: Laptop,
+    routes: async (route, url) => url.startsWith(origin) && (await route.continue(), true),
+  });
+  try {
+    await page.goto(`${origin}my_album.html`, { waitUntil: 'commit' });
+    await page.waitForSelector('html[data-album-ready]');
+    assert.equal(await page.evaluate(() => document.readyState), 'loading');
+    // Usable: a photo chosen in the list opens its popup.
+    await page.click(item(3));
+    await waitForPopup(page, 'IMG_2003.jpg');
+    await page.waitForTimeout(500);
+    assert.ok(await page.locator('#photo-list .thumb[data-state="waiting"]').count() > 0);
+    assert.equal(await page.locator('.leaflet-popup .thumb').getAttribute('data-state'), 'waiting');
+    assert.deepEqual(photoRequests, [], 'no full photo is read in place of a thumbnail still coming');
+
+    sendRest();
+    await page.waitForFunction(() => document.readyState !== 'loading');
+    await page.waitForSelector('.leaflet-popup .thumb[data-state="loaded"] img');
+    await page.waitForFunction(() => document.querySelector('#photo-list .photo-item[data-index="5"] .thumb')
+      .getAttribute('data-state') === 'loaded');
+    const sources = await page.$$eval('#photo-list .thumb[data-state="loaded"] img', (imgs) => imgs.map((i) => i.src));
+    assert.ok(sources.length >= 6 && sources.every((src) => src.startsWith('data:image/jpeg;base64,')));
+    assert.deepEqual(photoRequests, ['IMG_2005.jpg'], 'only the photo without a thumbnail is read, to make one');
+    assert.deepEqual(record.errors, []);
+  } finally {
+    await context.close();
+    server.close();
+  }
 });
 
 // ---- 4: a spot's photos together -------------------------------------------------------------

@@ -142,6 +142,17 @@ describe('the album from the program\'s lists', () => {
     assert.deepEqual(plain(album.photos.map((p) => p.thumbnail)), [jpeg, '', jpeg, '', '', '']);
   });
 
+  test('thumbnails that come after the other lists go to their photos by table order', () => {
+    const late = photos.buildAlbum({ ...data, thumbnails: undefined }, texts);
+    photos.attachThumbnails(late, data.thumbnails);
+    assert.deepEqual(plain(late.photos.map((p) => p.thumbnail)), [jpeg, '', jpeg, '', '', '']);
+    // A list that is short, or not a list, leaves the photos it does not reach without one.
+    photos.attachThumbnails(late, [jpeg]);
+    assert.deepEqual(plain(late.photos.map((p) => p.thumbnail)), ['', '', '', jpeg, '', '']);
+    photos.attachThumbnails(late, null);
+    assert.ok(late.photos.every((p) => p.thumbnail === ''));
+  });
+
   test('the summary counts every photo and measures the route', () => {
     const summary = photos.summaryText(album, texts);
     assert.match(summary, /^6 photos \u00B7 .+ \u00B7 2 days \u00B7 1[0-9]\.[0-9] km$/);

@@ -190,6 +190,33 @@
     if (window.performance && performance.mark) performance.mark('album-ready');
   }
 
+  // ---- Thumbnails ------------------------------------------------------------------------
+
+  // They are most of the page's size and come after its scripts, so that the map and the list
+  // work while the browser is still reading them; a page that has them among the other lists
+  // has them now.
+  function takeThumbnails() {
+    if (!Array.isArray(data.thumbnails)) {
+      var element = document.getElementById('album-thumbnails');
+      var list = [];
+      if (element) {
+        try {
+          list = JSON.parse(element.textContent);
+        } catch (e) {
+          list = [];  // a damaged list: the photos stand in for their thumbnails
+        }
+        element.textContent = '';
+      }
+      parts.photos.attachThumbnails(album, list);
+    }
+    parts.thumbs.thumbnailsArrived();
+  }
+  if (Array.isArray(data.thumbnails) || document.readyState !== 'loading') {
+    takeThumbnails();
+  } else {
+    document.addEventListener('DOMContentLoaded', takeThumbnails);
+  }
+
   mapView.showRoute(true);
   mapView.showPhotos(photos);
   mapView.showAll(false);

@@ -7,6 +7,12 @@
 
   function textAt(list, i) { return Array.isArray(list) && i < list.length ? String(list[i]) : ''; }
 
+  // Only a JPEG data: address is used as a picture; anything else counts as no thumbnail.
+  function thumbnailAt(list, i) {
+    var text = textAt(list, i);
+    return text.indexOf(ThumbnailPrefix) === 0 && text.length > ThumbnailPrefix.length ? text : '';
+  }
+
   // The photos in the page's order: those with a capture time and a position in the order they
   // were taken (which is the table's), then those without a capture time, then those whose
   // position is missing or outside the globe. Each kind is shown apart in the list; only the
@@ -18,14 +24,13 @@
     var timed = [], untimed = [], outside = [];
     for (var i = 0; i < count; i++) {
       var raw = data.positions[i];
-      var thumbnail = textAt(data.thumbnails, i);
       var photo = {
         tableIndex: i,
         name: textAt(data.names, i),
         time: textAt(data.times, i),
         rawPosition: texts.isPair(raw) ? raw : null,
         position: texts.inRange(raw) ? [raw[0], raw[1]] : null,
-        thumbnail: thumbnail.indexOf(ThumbnailPrefix) === 0 && thumbnail.length > ThumbnailPrefix.length ? thumbnail : ''
+        thumbnail: thumbnailAt(data.thumbnails, i)
       };
       photo.label = texts.displayText(photo.name);
       photo.when = texts.parseCaptureTime(photo.time);
@@ -79,6 +84,11 @@
     };
   }
 
+  // The thumbnails when they come apart from the other lists (in the table's order, as those).
+  function attachThumbnails(album, list) {
+    album.photos.forEach(function (photo) { photo.thumbnail = thumbnailAt(list, photo.tableIndex); });
+  }
+
   // The line under the title: how many photos, when, over how many days and how far.
   function summaryText(album, texts) {
     var out = [texts.plural(album.photos.length, 'photo', 'photos')];
@@ -88,5 +98,5 @@
     return out.join(' \u00B7 ');
   }
 
-  parts.photos = { buildAlbum: buildAlbum, summaryText: summaryText };
+  parts.photos = { buildAlbum: buildAlbum, attachThumbnails: attachThumbnails, summaryText: summaryText };
 })(this.AlbumParts = this.AlbumParts || {});

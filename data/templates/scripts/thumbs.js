@@ -11,6 +11,10 @@
 
   var queue = [];
   var running = 0;
+  // The thumbnails come last in the page, after the parts that make it usable; until they are
+  // there a picture waits for them instead of decoding its full photo.
+  var arrived = false;
+  var waiting = [];
 
   // The newest wish first: the pictures in view now, not those scrolled past a moment ago.
   function next() {
@@ -25,12 +29,14 @@
 
   // A picture that left the view before its turn is not decoded; it waits to come back.
   function forget(holder) {
-    for (var i = queue.length - 1; i >= 0; i--) {
-      if (queue[i].holder === holder) {
-        queue.splice(i, 1);
-        holder.setAttribute('data-state', 'empty');
+    [queue, waiting].forEach(function (jobs) {
+      for (var i = jobs.length - 1; i >= 0; i--) {
+        if (jobs[i].holder === holder) {
+          jobs.splice(i, 1);
+          holder.setAttribute('data-state', 'empty');
+        }
       }
-    }
+    });
   }
   function done() { running--; next(); }
 
@@ -81,7 +87,12 @@
   // Puts the photo's small picture into `holder` (an element of class "thumb") now.
   function fill(holder, photo, force) {
     var state = holder.getAttribute('data-state');
-    if (state === 'loaded' || state === 'loading' || state === 'queued' || state === 'missing') return;
+    if (state !== 'empty') return;
+    if (!arrived) {
+      holder.setAttribute('data-state', 'waiting');
+      waiting.push({ holder: holder, photo: photo, force: force });
+      return;
+    }
     holder.setAttribute('data-state', 'loading');
     if (photo.thumbnail) {
       var img = document.createElement('img');
@@ -104,6 +115,17 @@
     }
   }
 
+  // The thumbnails are known now (photos without one have ""): the pictures that waited for
+  // them and are still shown are filled.
+  function thumbnailsArrived() {
+    if (arrived) return;
+    arrived = true;
+    waiting.splice(0).forEach(function (job) {
+      job.holder.setAttribute('data-state', 'empty');
+      if (job.holder.isConnected || job.force) fill(job.holder, job.photo, job.force);
+    });
+  }
+
   // An empty holder for the photo's small picture.
   function holder(photo) {
     var span = document.createElement('span');
@@ -123,7 +145,8 @@
       entries.forEach(function (entry) {
         var holder = entry.target;
         if (!entry.isIntersecting) {
-          if (holder.getAttribute('data-state') === 'queued') forget(holder);
+          var waits = holder.getAttribute('data-state');
+          if (waits === 'queued' || waits === 'waiting') forget(holder);
           return;
         }
         fill(holder, photoOf.get(holder));
@@ -147,5 +170,7 @@
     };
   }
 
-  parts.thumbs = { holder: holder, fill: fill, lazy: lazy, MissingTitle: MissingTitle };
+  parts.thumbs = {
+    holder: holder, fill: fill, lazy: lazy, thumbnailsArrived: thumbnailsArrived, MissingTitle: MissingTitle
+  };
 })(this.AlbumParts = this.AlbumParts || {});
