@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -119,15 +120,10 @@ struct AlbumLists {
   std::string positions;
   std::string shortPositions;
   std::string firstPosition;
-  std::string thumbnails;
 };
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
   AlbumLists lists;
-  // The thumbnails' list is most of a page: its room is made once, not doubled as it grows.
-  std::size_t thumbnailsSize = entries.size();  // the commas, and one to spare
-  for (const PhotoEntry& entry : entries) thumbnailsSize += ThumbnailTextSize(entry.thumbnail);
-  lists.thumbnails.reserve(thumbnailsSize);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const PhotoEntry& entry = entries[k];
     const std::string_view comma = k == 0 ? "" : ",";
@@ -147,8 +143,6 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
     lists.shortPositions += ',';
     AppendNumber(lists.shortPositions, entry.longitudeShort);
     lists.shortPositions += ']';
-    lists.thumbnails.append(comma);
-    AppendThumbnail(lists.thumbnails, entry.thumbnail);
   }
   if (!entries.empty()) {
     AppendNumber(lists.firstPosition, entries[0].latitudeShort);
@@ -158,10 +152,26 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
   return lists;
 }
 
+// The thumbnails' list is most of a page (megabytes for a thousand photos): it goes to the
+// file one data: address at a time, never whole in memory.
+void WriteThumbnails(TextFileWriter& out, std::span<const PhotoEntry> entries) {
+  std::string text;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    text.clear();
+    if (k != 0) text += ',';
+    AppendThumbnail(text, entries[k].thumbnail);
+    out.Write(text);
+  }
+}
+
 struct Placeholder {
   std::string_view name;
-  const std::string& value;
+  std::function<void(TextFileWriter&)> write;
 };
+
+Placeholder TextPlaceholder(std::string_view name, const std::string& value) {
+  return {name, [&value](TextFileWriter& out) { out.Write(value); }};
+}
 
 // Where the next `c` of a text lies at or after a position: found with memchr and kept until
 // passed, so that a scan for a few kinds of characters skips the long runs between them (the
@@ -180,18 +190,13 @@ class NextOf {
   std::size_t next_;
 };
 
-// The page from the template's text, in one pass. Each line break (CR LF, a lone CR, a lone
-// LF) becomes CR LF, and a last line without a break gets one. Text put in for one
+// Writes the page from the template's text, in one pass. Each line break (CR LF, a lone CR, a
+// lone LF) becomes CR LF, and a last line without a break gets one. Text put in for one
 // placeholder is never searched again, so a file name that spells a placeholder stays as it
 // is. No name is a prefix of another, as each ends with the closing brace, so at most one can
 // match at a position; no name holds a line break, so none spans one.
-std::string FillTemplate(std::string_view text, std::span<const Placeholder> placeholders) {
-  std::size_t valuesSize = 0;
-  for (const Placeholder& p : placeholders) valuesSize += p.value.size();
-  std::string page;
-  // Room for the values and for a CR before every LF of a template with LF breaks: one pass
-  // of copying, mostly without growing.
-  page.reserve(text.size() + text.size() / 16 + valuesSize + LineBreak.size());
+void FillTemplate(std::string_view text, std::span<const Placeholder> placeholders,
+                  TextFileWriter& page) {
   NextOf nextCr(text, '\r');
   NextOf nextLf(text, '\n');
   NextOf nextBrace(text, '{');
@@ -206,22 +211,23 @@ std::string FillTemplate(std::string_view text, std::span<const Placeholder> pla
           std::find_if(placeholders.begin(), placeholders.end(),
                        [&](const Placeholder& p) { return rest.starts_with(p.name); });
       if (match != placeholders.end()) {
-        page.append(text.substr(copied, pos - copied)).append(match->value);
+        page.Write(text.substr(copied, pos - copied));
+        match->write(page);
         pos += match->name.size();
         copied = pos;
       } else {
         ++pos;
       }
     } else {
-      page.append(text.substr(copied, pos - copied)).append(LineBreak);
+      page.Write(text.substr(copied, pos - copied));
+      page.Write(LineBreak);
       const bool crLf = text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n';
       pos += crLf ? 2 : 1;
       copied = pos;
     }
   }
-  page.append(text.substr(copied));
-  if (!text.empty() && text.back() != '\r' && text.back() != '\n') page.append(LineBreak);
-  return page;
+  page.Write(text.substr(copied));
+  if (!text.empty() && text.back() != '\r' && text.back() != '\n') page.Write(LineBreak);
 }
 
 }  // namespace
@@ -246,16 +252,19 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
   const WholeText templateText = LoadWholeText(templatePath);
 
   // The thumbnails come last: a template of the first six placeholders fills as it always has.
+  const std::span<const PhotoEntry> entries = table.first(count);
   const std::array<Placeholder, 7> placeholders{{
-      {"{velq_lat_long_photo_1}", lists.firstPosition},
-      {"{velq_filenames}", lists.fileNames},
-      {"{velq_datetimes}", lists.captureTimes},
-      {"{velq_latlngs}", lists.positions},
-      {"{velq_latlngs_short}", lists.shortPositions},
-      {"{velq_file_count}", countText},
-      {"{velq_thumbnails}", lists.thumbnails},
+      TextPlaceholder("{velq_lat_long_photo_1}", lists.firstPosition),
+      TextPlaceholder("{velq_filenames}", lists.fileNames),
+      TextPlaceholder("{velq_datetimes}", lists.captureTimes),
+      TextPlaceholder("{velq_latlngs}", lists.positions),
+      TextPlaceholder("{velq_latlngs_short}", lists.shortPositions),
+      TextPlaceholder("{velq_file_count}", countText),
+      {"{velq_thumbnails}", [entries](TextFileWriter& out) { WriteThumbnails(out, entries); }},
   }};
-  SaveTextFile(albumPath, FillTemplate(templateText.text, placeholders), templateText.encoding);
+  TextFileWriter page(albumPath, templateText.encoding);
+  FillTemplate(templateText.text, placeholders, page);
+  page.Commit();
 
   host.AppendLog("Total added " + countText + " photos in this album.");
   host.AppendLog("The album html file was saved as " + PathText(albumPath));

@@ -91,16 +91,34 @@ void AppendUtf16Unit(std::string& out, char32_t u, bool bigEndian) {
 }
 
 // Bytes that are not UTF-8 have no UTF-16 form; they become U+FFFD.
-std::string EncodeUtf16(std::string_view text, bool bigEndian) {
-  std::string bytes(bigEndian ? Utf16BeMark : Utf16LeMark);
-  bytes.reserve(bytes.size() + 2 * text.size());
+void AppendUtf16(std::string& out, std::string_view text, bool bigEndian) {
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t c = NextUtf8CodePoint(text, pos);
     if (c == InvalidUtf8) c = ReplacementCharacter;
     const Utf16Units units = ToUtf16(c);
-    for (std::size_t i = 0; i < units.count; ++i) AppendUtf16Unit(bytes, units.unit[i], bigEndian);
+    for (std::size_t i = 0; i < units.count; ++i) AppendUtf16Unit(out, units.unit[i], bigEndian);
   }
-  return bytes;
+}
+
+// How many bytes a sequence that starts with `lead` announces (1 for any other byte).
+std::size_t AnnouncedLength(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  return byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+}
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where the last of `text`'s bytes begin a sequence that the text ends inside (a lead byte
+// with fewer bytes after it than it announces); text.size() when none does. Every byte that
+// is not a continuation byte starts a code point of its own, so the text can be cut there
+// and each part converted alone, as if whole.
+std::size_t StartOfCutSequence(std::string_view text) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+    const char c = text[text.size() - back];
+    if (IsContinuation(c)) continue;
+    return AnnouncedLength(c) > back ? text.size() - back : text.size();
+  }
+  return text.size();
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -144,18 +162,78 @@ TextFile LoadTextFile(const std::filesystem::path& path) {
   return {SplitLines(whole.text), whole.encoding};
 }
 
-void SaveTextFile(const std::filesystem::path& path, const std::string& text,
-                  TextEncoding encoding) {
-  // UTF-8 is written as it is, after its mark when it has one; only UTF-16 needs new bytes.
-  const bool utf16 = encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom;
-  const std::string encoded =
-      utf16 ? EncodeUtf16(text, encoding == TextEncoding::Utf16BeBom) : std::string();
-  const std::string_view mark = encoding == TextEncoding::Utf8Bom ? Utf8Mark : std::string_view();
-  const std::string_view bytes = utf16 ? std::string_view(encoded) : std::string_view(text);
+TextFileWriter::TextFileWriter(std::filesystem::path path, TextEncoding encoding)
+    : file_(std::move(path)), encoding_(encoding) {
+  buffer_.reserve(BufferSize);
+  switch (encoding_) {
+    case TextEncoding::Utf8:
+      break;
+    case TextEncoding::Utf8Bom:
+      buffer_.append(Utf8Mark);
+      break;
+    case TextEncoding::Utf16LeBom:
+      buffer_.append(Utf16LeMark);
+      break;
+    case TextEncoding::Utf16BeBom:
+      buffer_.append(Utf16BeMark);
+      break;
+  }
+}
 
-  AtomicFile file(path);
-  file.Write(mark);
-  file.Write(bytes);
+void TextFileWriter::Write(std::string_view text) {
+  if (encoding_ == TextEncoding::Utf8 || encoding_ == TextEncoding::Utf8Bom) {
+    if (buffer_.size() + text.size() > BufferSize) Flush();
+    // A large text goes to the file as it is, not through the buffer.
+    if (text.size() >= BufferSize) {
+      file_.Write(text);
+    } else {
+      buffer_.append(text);
+    }
+    return;
+  }
+  // UTF-16: a sequence cut between two texts waits for its rest. Its bytes are converted
+  // together once it is complete or once a byte that cannot continue it comes; either way
+  // they give what the whole text gives there.
+  const bool bigEndian = encoding_ == TextEncoding::Utf16BeBom;
+  if (!cut_.empty()) {
+    const std::size_t announced = AnnouncedLength(cut_.front());
+    while (!text.empty() && cut_.size() < announced && IsContinuation(text.front())) {
+      cut_ += text.front();
+      text.remove_prefix(1);
+    }
+    if (text.empty() && cut_.size() < announced) return;
+    AppendUtf16(buffer_, cut_, bigEndian);
+    cut_.clear();
+  }
+  const std::size_t end = StartOfCutSequence(text);
+  for (std::size_t from = 0; from < end;) {
+    // In parts, so that the buffer stays about its size whatever the text's.
+    std::size_t to = std::min(end, from + BufferSize / 2);
+    if (to < end) to = from + StartOfCutSequence(text.substr(from, to - from));
+    if (to == from) to = end;  // cannot happen with parts this long; never loop for ever
+    AppendUtf16(buffer_, text.substr(from, to - from), bigEndian);
+    from = to;
+    if (buffer_.size() >= BufferSize) Flush();
+  }
+  cut_.assign(text.substr(end));
+}
+
+void TextFileWriter::Commit() {
+  // A sequence that the text ended inside is bytes that are not UTF-8, as in the whole text.
+  AppendUtf16(buffer_, cut_, encoding_ == TextEncoding::Utf16BeBom);
+  cut_.clear();
+  Flush();
+  file_.Commit();
+}
+
+void TextFileWriter::Flush() {
+  if (!buffer_.empty()) file_.Write(buffer_);
+  buffer_.clear();
+}
+
+void SaveTextFile(const std::filesystem::path& path, std::string_view text, TextEncoding encoding) {
+  TextFileWriter file(path, encoding);
+  file.Write(text);
   file.Commit();
 }
 

@@ -3,9 +3,13 @@
 #ifndef VELQUIST_PLATFORM_TEXT_FILE_H
 #define VELQUIST_PLATFORM_TEXT_FILE_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/atomic_file.h"
 
 namespace velquist {
 
@@ -39,8 +43,32 @@ WholeText LoadWholeText(const std::filesystem::path& path);
 // temporary file in the same folder, which then replaces `path` in one rename, so a failed
 // write leaves any earlier file intact and nothing half-written. Raises FileError naming the
 // path and the reason.
-void SaveTextFile(const std::filesystem::path& path, const std::string& text,
-                  TextEncoding encoding);
+void SaveTextFile(const std::filesystem::path& path, std::string_view text, TextEncoding encoding);
+
+// A text file written piece by piece, as SaveTextFile writes it whole: the same bytes
+// whatever the pieces (a UTF-8 sequence may even be split between two), through a small
+// buffer, so a large file is never held in memory. Without Commit nothing replaces `path`.
+class TextFileWriter {
+ public:
+  // Raises FileError when the temporary file cannot be created.
+  TextFileWriter(std::filesystem::path path, TextEncoding encoding);
+
+  // Raises FileError ("Cannot write file").
+  void Write(std::string_view text);
+
+  // Writes what is left and lets the file take `path`'s place. Raises FileError.
+  void Commit();
+
+ private:
+  static constexpr std::size_t BufferSize = 64 * 1024;
+
+  void Flush();
+
+  AtomicFile file_;
+  TextEncoding encoding_;
+  std::string buffer_;  // bytes in the file's encoding, waiting to be written together
+  std::string cut_;     // UTF-16: the start of a UTF-8 sequence that the last text ended in
+};
 
 }  // namespace velquist
 

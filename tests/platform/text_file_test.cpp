@@ -130,6 +130,9 @@ const SaveCase SaveCases[] = {
     // Bytes that are not UTF-8 have no UTF-16 form.
     {"Utf16BadBytes", "\xFFz\xC3", TextEncoding::Utf16BeBom,
      std::string("\xFE\xFF\xFF\xFD\x00z\xFF\xFD", 8)},
+    // An overlong form, and a sequence the text ends inside: each byte on its own.
+    {"Utf16OverlongAndCutShort", "\xE0\x80z\xF0\x9F\x98", TextEncoding::Utf16LeBom,
+     std::string("\xFF\xFE\xFD\xFF\xFD\xFFz\x00\xFD\xFF\xFD\xFF\xFD\xFF", 14)},
     {"EmptyUtf16IsOnlyTheMark", "", TextEncoding::Utf16LeBom, "\xFF\xFE"},
 };
 
@@ -146,8 +149,60 @@ TEST_P(SaveTextFileTest, WritesBytesAndLoadsBack) {
   EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"out.txt"});
 }
 
+// Whatever pieces the text comes in, a sequence split between two of them included.
+TEST_P(SaveTextFileTest, WrittenInPiecesGivesTheSameBytes) {
+  const SaveCase& c = GetParam();
+  const fs::path path = folder_ / "out.txt";
+  for (std::size_t i = 0; i <= c.text.size(); ++i) {
+    for (std::size_t j = i; j <= c.text.size(); ++j) {
+      TextFileWriter file(path, c.encoding);
+      file.Write(std::string_view(c.text).substr(0, i));
+      file.Write(std::string_view(c.text).substr(i, j - i));
+      file.Write(std::string_view(c.text).substr(j));
+      file.Commit();
+      EXPECT_EQ(ReadFileBytes(path), c.bytes) << "pieces at " << i << " and " << j;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SaveTextFileTest, ::testing::ValuesIn(SaveCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Texts larger than the writer's buffer, in pieces of odd sizes that cut sequences of every
+// length, give the bytes of the whole text written at once.
+TEST_F(TextFileTest, LargeTextInPiecesGivesTheBytesOfTheWholeText) {
+  std::string text;
+  for (int i = 0; text.size() < 300'000; ++i)
+    text += "ab" + EAcute + "\xE2\x82\xAC" + Grin + "\xFF";
+  const fs::path whole = folder_ / "whole.txt";
+  const fs::path pieces = folder_ / "pieces.txt";
+  for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom,
+                                      TextEncoding::Utf16LeBom, TextEncoding::Utf16BeBom}) {
+    SaveTextFile(whole, text, encoding);
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{65'537}, std::size_t{200'003}}) {
+      TextFileWriter file(pieces, encoding);
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        file.Write(std::string_view(text).substr(at, piece));
+      }
+      file.Commit();
+      // Compared as a whole, not printed: the files are hundreds of kilobytes.
+      EXPECT_TRUE(ReadFileBytes(pieces) == ReadFileBytes(whole))
+          << "encoding " << static_cast<int>(encoding) << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST_F(TextFileTest, WriterWithoutCommitLeavesTheEarlierFile) {
+  const fs::path path = folder_ / "out.txt";
+  WriteFileBytes(path, "earlier");
+  {
+    TextFileWriter file(path, TextEncoding::Utf8);
+    file.Write(std::string(200'000, 'x'));
+  }
+  EXPECT_EQ(ReadFileBytes(path), "earlier");
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"out.txt"});
+}
 
 TEST_F(TextFileTest, SaveReplacesAnEarlierFileAndKeepsItsPermissions) {
   const fs::path path = folder_ / "page.html";
