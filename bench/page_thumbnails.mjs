@@ -4,8 +4,9 @@
 //    large view opens, and the renderer's memory (resident set) after opening the page and
 //    after scrolling through the whole list; the same 300 photos without thumbnails for
 //    comparison (each then decoded from its file, at thumbnail size, when it comes into view);
-//  - 1000 photos with thumbnails: the time from the page's arrival until it is usable (median
-//    of five loads; serving it through the test's router is left out): ready (the map, its
+//  - 1000 photos with thumbnails (and without, to compare), with map tiles and offline: the
+//    time from the page's arrival until it is ready and until it is usable (medians of five
+//    loads; serving it through the test's router is left out): ready (the map, its
 //    markers and the list made) and the main thread free, that is past the end of every long
 //    task (over 50 ms, as the browser counts them) that began before the page was both ready
 //    and read to its end.
@@ -84,7 +85,10 @@ function album(name, count, thumbnail, photo) {
   return folder;
 }
 
-async function open(folder, requests) {
+// A map tile: a 1x1 grey PNG, which the map stretches; the tiles' own decoding is not measured.
+const Tile = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGO4AQAA2gDZEE0EmAAAAABJRU5ErkJggg==', 'base64');
+
+async function open(folder, requests, { tiles = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
   const page = await context.newPage();
   await page.addInitScript(() => {
@@ -95,6 +99,9 @@ async function open(folder, requests) {
   });
   await page.route(/^https?:\/\//, async (route) => {
     const url = route.request().url();
+    if (tiles && /\/\d+\/\d+\/\d+\.(png|jpg)$/.test(url)) {
+      return route.fulfill({ status: 200, contentType: 'image/png', body: Tile });
+    }
     if (!url.startsWith(Origin)) return route.abort();
     const name = decodeURIComponent(url.slice(Origin.length));
     if (name.endsWith('.jpg')) requests.push(name);
@@ -102,7 +109,9 @@ async function open(folder, requests) {
       body: readFileSync(join(folder, name)) });
   });
   await page.goto(`${Origin}my_album.html`, { waitUntil: 'commit' });
-  await page.waitForSelector('html[data-album-ready]');
+  // Polled now and then: a wait on every change of the page would slow the page it measures.
+  await page.waitForFunction(() => document.documentElement.hasAttribute('data-album-ready'), null,
+    { polling: 100, timeout: 60000 });
   return { context, page };
 }
 
@@ -171,25 +180,31 @@ for (const [label, withThumbnails] of [['with thumbnails', true], ['without thum
   await context.close();
 }
 
-{
-  const folder = album('1000', 1000, thumbnail, photo);
-  const ready = [];
-  for (let run = 0; run < 5; run++) {
-    const { context, page } = await open(folder, []);
-    await page.waitForTimeout(2000);
-    ready.push(await page.evaluate(() => {
-      const navigation = performance.getEntriesByType('navigation')[0];
-      const ready = performance.getEntriesByName('album-ready')[0].startTime;
-      const loading = Math.max(ready, navigation.domContentLoadedEventEnd);
-      let usable = ready;
-      for (const [start, end] of window.longTasks) if (start < loading) usable = Math.max(usable, end);
-      return usable - navigation.responseEnd;
-    }));
-    await context.close();
+for (const [label, withThumbnails] of [['with thumbnails', true], ['without thumbnails', false]]) {
+  const folder = album(`1000-${withThumbnails}`, 1000, withThumbnails ? thumbnail : null, photo);
+  for (const tiles of [true, false]) {
+    const ready = [];
+    const usable = [];
+    for (let run = 0; run < 5; run++) {
+      const { context, page } = await open(folder, [], { tiles });
+      await page.waitForTimeout(2000);
+      const times = await page.evaluate(() => {
+        const navigation = performance.getEntriesByType('navigation')[0];
+        const readyAt = performance.getEntriesByName('album-ready')[0].startTime;
+        const loading = Math.max(readyAt, navigation.domContentLoadedEventEnd);
+        let usableAt = readyAt;
+        for (const [start, end] of window.longTasks) if (start < loading) usableAt = Math.max(usableAt, end);
+        return [readyAt - navigation.responseEnd, usableAt - navigation.responseEnd];
+      });
+      ready.push(times[0]);
+      usable.push(times[1]);
+      await context.close();
+    }
+    const median = (list) => Math.round(list.sort((a, b) => a - b)[2]);
+    console.log(`1000 photos ${label} (page ${(readFileSync(join(folder, 'my_album.html')).length / 1048576).toFixed(1)} MB), ` +
+      `${tiles ? 'map tiles served' : 'no map tiles (offline)'}: ready ${median(ready)} ms, usable ${median(usable)} ms ` +
+      `after the page arrived (medians of five; each usable ${usable.map(Math.round).join(', ')} ms)`);
   }
-  ready.sort((a, b) => a - b);
-  console.log(`1000 photos with thumbnails (page ${(readFileSync(join(folder, 'my_album.html')).length / 1048576).toFixed(1)} MB): ` +
-    `usable ${Math.round(ready[2])} ms after the page arrived (median; each load ${ready.map(Math.round).join(', ')} ms)`);
 }
 
 await browser.close();

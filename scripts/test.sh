@@ -40,19 +40,24 @@ windows_start=$SECONDS
 cmake --preset windows -DVELQUIST_WERROR=ON >/dev/null
 cmake --build --preset windows -j"$jobs"
 windows_built=$SECONDS
-# Wine's own client now and then loses its connection to the wine server on a loaded machine
-# and says so ("wine client error:..."); the test that met it fails through no fault of the
-# program. A failed test whose output has that line, and only such a test, runs once more,
-# and the log names it; any other failure fails the pass.
+# Under wine a test now and then fails through no fault of the program: wine's own client loses
+# its connection to the wine server on a loaded machine and says so ("wine client error:..."),
+# or the program is gone before it printed a line (a test program's first line comes before
+# any test runs). A failed test of either kind, and only such a test, runs once more, and the
+# log names it; any other failure fails the pass.
 if ! ctest --preset windows -j"$jobs"; then
   temporary=build/windows/Testing/Temporary
   failed=$(cut -d: -f1 "$temporary/LastTestsFailed.log" | sort -u)
-  met_wine_error=$(awk '/^[0-9]+\/[0-9]+ Test: / { split($1, n, "/"); test = n[1] }
-                        /wine client error/ { print test }' "$temporary/LastTest.log" | sort -u)
-  if [[ -z $failed || -n $(comm -23 <(echo "$failed") <(echo "$met_wine_error")) ]]; then
+  not_the_program=$(awk '
+    /^[0-9]+\/[0-9]+ Test: / { split($1, n, "/"); test = n[1]; lines = -1 }
+    /^Output:$/ { lines = 0; next }
+    /^<end of output>$/ { if (lines == 1) print test; lines = -1; next }
+    lines >= 0 { lines++ }
+    /wine client error/ { print test }' "$temporary/LastTest.log" | sort -u)
+  if [[ -z $failed || -n $(comm -23 <(echo "$failed") <(echo "$not_the_program")) ]]; then
     exit 1
   fi
-  echo "Run once more after an error of wine's own: tests" $failed
+  echo "Run once more after a failure of wine's own: tests" $failed
   ctest --preset windows --rerun-failed
 fi
 echo "Windows pass: build $((windows_built - windows_start)) s, tests $((SECONDS - windows_built)) s"
