@@ -34,6 +34,7 @@ class ReadAhead {
   ReadAhead(std::size_t count, std::size_t depth, std::size_t threads, Job job)
       : count_(count),
         depth_(depth),
+        batch_(std::max<std::size_t>(1, depth / 4)),
         maxWorkers_(std::min({std::max<std::size_t>(threads, 1), depth, count})),
         job_(std::move(job)),
         slots_(depth == 0 ? 0 : count) {
@@ -75,7 +76,10 @@ class ReadAhead {
     Slot slot = std::move(slots_[index]);
     slots_[index] = Slot{};
     taken_ = index + 1;
-    wake_.notify_one();  // the window moved on by one job
+    // Workers that found the window full sleep until it has room for a batch of jobs, not
+    // just one: waking a thread for every job taken costs more than the job itself when the
+    // files come from memory. A wish with no thread waiting costs no system call.
+    if (RoomForABatch()) wake_.notify_one();
     lock.unlock();
     if (slot.error) std::rethrow_exception(slot.error);
     return std::move(*slot.result);
@@ -91,7 +95,11 @@ class ReadAhead {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      wake_.wait(lock, [&] { return stopping_ || (next_ < count_ && next_ <= taken_ + depth_); });
+      // A worker goes on while the window has room; once it is full, it sleeps until a
+      // batch fits.
+      if (next_ >= count_ || next_ > taken_ + depth_) {
+        wake_.wait(lock, [&] { return stopping_ || (next_ < count_ && RoomForABatch()); });
+      }
       if (stopping_) return;
       const std::size_t index = next_++;
       lock.unlock();
@@ -108,8 +116,13 @@ class ReadAhead {
     }
   }
 
+  // Whether jobs up to a batch past the next one fit in the window (at most depth_ past the
+  // one taken last). A batch is one job when the window is that small.
+  bool RoomForABatch() const { return next_ + batch_ <= taken_ + depth_ + 1; }
+
   const std::size_t count_;
   const std::size_t depth_;
+  const std::size_t batch_;
   const std::size_t maxWorkers_;
   const Job job_;
   std::mutex mutex_;
