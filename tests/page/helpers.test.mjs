@@ -142,6 +142,28 @@ describe('the album from the program\'s lists', () => {
     assert.deepEqual(plain(album.photos.map((p) => p.thumbnail)), [jpeg, '', jpeg, '', '', '']);
   });
 
+  test('the thumbnails\' list is read from its text as JSON reads it', () => {
+    const rows = [
+      ['the program\'s list', `["${jpeg}","","${jpeg}"]`, [jpeg, '', jpeg]],
+      ['one empty entry', '[""]', ['']],
+      ['no entries', '[]', []],
+      ['spaces and line breaks around it', ` \r\n["${jpeg}"]\n`, [jpeg]],
+      // Not the program's form: read as JSON, escapes and all.
+      ['an escaped quote', '["a\\"b",""]', ['a"b', '']],
+      ['a backslash escape', '["a\\u0041"]', ['aA']],
+      ['spaces between entries', '[ "a" , "b" ]', ['a', 'b']],
+      ['not a list', '{"a":1}', []],
+      ['not JSON', '["a",', []],
+      ['empty text', '', []],
+    ];
+    for (const [name, text, expected] of rows) {
+      assert.deepEqual(plain(photos.thumbnailList(text)), expected, name);
+      if (expected.length || text.trim() === '[]') {
+        assert.deepEqual(plain(photos.thumbnailList(text)), JSON.parse(text), `${name}: as JSON.parse`);
+      }
+    }
+  });
+
   test('thumbnails that come after the other lists go to their photos by table order', () => {
     const late = photos.buildAlbum({ ...data, thumbnails: undefined }, texts);
     photos.attachThumbnails(late, data.thumbnails);

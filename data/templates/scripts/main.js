@@ -198,15 +198,8 @@
   function takeThumbnails() {
     if (!Array.isArray(data.thumbnails)) {
       var element = document.getElementById('album-thumbnails');
-      var list = [];
-      if (element) {
-        try {
-          list = JSON.parse(element.textContent);
-        } catch (e) {
-          list = [];  // a damaged list: the photos stand in for their thumbnails
-        }
-        element.textContent = '';
-      }
+      var list = element ? parts.photos.thumbnailList(element.textContent) : [];
+      if (element) element.textContent = '';
       parts.photos.attachThumbnails(album, list);
     }
     parts.thumbs.thumbnailsArrived();

@@ -84,6 +84,26 @@
     };
   }
 
+  // The thumbnails' list from its text. The program writes ["...","",...] with nothing but
+  // base64 inside the quotes; such a text is cut at the quotes, which takes well under a
+  // millisecond where JSON.parse takes tens of them for a thousand thumbnails, and gives the
+  // same strings (no item holds a quote or a backslash). Any other text is read as JSON; one
+  // that is not a JSON list gives no thumbnails, and the photos stand in for them.
+  function thumbnailList(text) {
+    text = String(text).trim();
+    if (text === '[]') return [];
+    if (text.slice(0, 2) === '["' && text.slice(-2) === '"]' && text.indexOf('\\') < 0) {
+      var items = text.slice(2, -2).split('","');
+      if (items.every(function (item) { return item.indexOf('"') < 0; })) return items;
+    }
+    try {
+      var list = JSON.parse(text);
+      return Array.isArray(list) ? list : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
   // The thumbnails when they come apart from the other lists (in the table's order, as those).
   function attachThumbnails(album, list) {
     album.photos.forEach(function (photo) { photo.thumbnail = thumbnailAt(list, photo.tableIndex); });
@@ -98,5 +118,7 @@
     return out.join(' \u00B7 ');
   }
 
-  parts.photos = { buildAlbum: buildAlbum, attachThumbnails: attachThumbnails, summaryText: summaryText };
+  parts.photos = {
+    buildAlbum: buildAlbum, thumbnailList: thumbnailList, attachThumbnails: attachThumbnails, summaryText: summaryText
+  };
 })(this.AlbumParts = this.AlbumParts || {});
