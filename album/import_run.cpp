@@ -69,13 +69,21 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     return ImportOutcome::TooManyFiles;
   }
 
-  // Opening a photo and reading its head and tail is what waits on the device; the parse and
-  // everything after it stay here, in the picked order.
-  ReadAhead<OpenedPhoto> opened(picked.size(), readAhead.depth, readAhead.threads,
-                                [&](std::size_t index) {
-                                  if (readAhead.beforeOpen) readAhead.beforeOpen(index);
-                                  return OpenPhoto(picked[index]);
-                                });
+  // Reading a photo waits on the device, and copying its thumbnail costs fresh memory: both
+  // are done ahead, on reader threads, and only the log and the table stay here, in the
+  // picked order. The pool outlives the photos read ahead, whose files go back to it.
+  struct ReadPhoto {
+    int code = PhotoOpenFailed;
+    PhotoTexts texts;
+  };
+  PhotoFilePool files;
+  ReadAhead<ReadPhoto> read(picked.size(), readAhead.depth, readAhead.threads,
+                            [&](std::size_t index) {
+                              if (readAhead.beforeOpen) readAhead.beforeOpen(index);
+                              ReadPhoto photo;
+                              photo.code = PhotoReader(picked[index], photo.texts, files);
+                              return photo;
+                            });
 
   std::size_t count = 0;
   std::filesystem::path albumPath;
@@ -91,9 +99,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     // The first pick fixes the page's folder even when that photo fails or is rejected.
     if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;
 
-    PhotoTexts texts;
-    OpenedPhoto photo = opened.Take(i);
-    const int code = ReadOpenedPhoto(photo, texts);
+    auto [code, texts] = read.Take(i);
     LogReaderOutcome(host, code, texts);
     if (code == PhotoReadOk) {
       if (HasPosition(texts)) {

@@ -5,9 +5,12 @@
 #ifndef VELQUIST_ALBUM_PHOTO_FILE_H
 #define VELQUIST_ALBUM_PHOTO_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "album/photo_reader.h"
 #include "exif/exif.h"
@@ -45,7 +48,7 @@ class PhotoFile final : public ByteSource {
   // path names no regular file that can be opened for reading (a folder, a pipe or a device
   // included: opening never waits for a writer); PhotoReadFailed when the head or tail cannot
   // be read whole, or when the file is larger than the parser can address (2^32 - 1 bytes).
-  // Opening again closes the file opened before.
+  // Opening again closes the file opened before and reads into the same buffers.
   int Open(const std::filesystem::path& path);
 
   std::uint64_t Size() const override { return size_; }
@@ -63,6 +66,11 @@ class PhotoFile final : public ByteSource {
 
   // Closes the file and frees every buffer.
   void Close();
+
+  // Closes the file and forgets its bytes, but keeps the buffers of ordinary size for the
+  // next photo: a thousand photos then touch the same few pages instead of fresh memory for
+  // each, which costs the system a page fault per 4 KiB.
+  void Recycle();
 
  private:
   bool ReadAt(std::uint64_t offset, std::uint64_t length, std::uint8_t* into);
@@ -85,18 +93,23 @@ class PhotoFile final : public ByteSource {
   bool readFailed_ = false;
 };
 
-// A photo whose file was opened and whose head and tail were read: the part of reading that
-// waits on the device, which the import does ahead of the run on reader threads.
-struct OpenedPhoto {
-  int code = PhotoOpenFailed;  // PhotoReadOk when `file` is ready to be parsed
-  std::unique_ptr<PhotoFile> file;
+// Photo files passed from one photo to the next, so that their buffers are reused. Reader
+// threads take from it and the run gives back, hence the lock. It keeps a bounded number:
+// the photos in flight at once are bounded by the read-ahead anyway.
+class PhotoFilePool {
+ public:
+  std::unique_ptr<PhotoFile> Take();
+  // Closes the file at once; its buffers wait for the next Take.
+  void Give(std::unique_ptr<PhotoFile> file);
+
+ private:
+  static constexpr std::size_t MaxSpare = 64;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<PhotoFile>> spare_;
 };
 
-OpenedPhoto OpenPhoto(const std::filesystem::path& path);
-
-// Finishes what OpenPhoto began: parses the photo (reading on where the parse asks) and sets
-// the texts on PhotoReadOk. The result is PhotoReader's.
-int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts);
+// PhotoReader, with its file from the pool: what the import runs on its reader threads.
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files);
 
 }  // namespace velquist
 

@@ -55,22 +55,32 @@ std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t length) {
 PhotoFile::~PhotoFile() { Close(); }
 
 void PhotoFile::Close() {
-  file_.Close();
+  Recycle();
   head_.reset();
   tail_.reset();
   window_.reset();
-  size_ = headCapacity_ = headLength_ = tailLength_ = windowLength_ = windowCapacity_ = 0;
+  windowCapacity_ = 0;
+}
+
+void PhotoFile::Recycle() {
+  file_.Close();
+  size_ = headCapacity_ = headLength_ = tailStart_ = tailLength_ = windowStart_ = windowLength_ = 0;
+  // A window grown for one photo's long range would hold its memory for every photo after it.
+  if (windowCapacity_ > WindowBytes) {
+    window_.reset();
+    windowCapacity_ = 0;
+  }
 }
 
 int PhotoFile::Open(const std::filesystem::path& path) {
-  Close();
+  Recycle();
   readFailed_ = false;
   bytesRead_ = 0;
   // Only a regular file has a size to read up to: a folder cannot be read at all, and a pipe
   // or a device could block or never end. All of them are "cannot be opened as a photo".
   std::error_code error;
   if (file_.Open(path, error) != ReadOnlyFile::OpenResult::Opened) {
-    Close();
+    Recycle();
     return PhotoOpenFailed;
   }
   size_ = file_.Size();
@@ -78,8 +88,10 @@ int PhotoFile::Open(const std::filesystem::path& path) {
     return PhotoReadFailed;
   }
 
+  // The buffers have their largest ordinary size whatever the photo, so that any photo after
+  // this one can read into them; only the pages that a read touches cost memory.
   headCapacity_ = std::min(size_, HeadLimit);
-  head_ = Allocate(headCapacity_ == 0 ? 1 : headCapacity_);
+  if (!head_) head_ = Allocate(HeadLimit);
   if (!head_ || !GrowHead(std::min(size_, HeadBytes))) {
     return PhotoReadFailed;
   }
@@ -98,7 +110,7 @@ int PhotoFile::Open(const std::filesystem::path& path) {
   if (size_ > headLength_) {
     tailStart_ = std::max(headLength_, size_ - TailBytes);
     tailLength_ = size_ - tailStart_;
-    tail_ = Allocate(tailLength_);
+    if (!tail_) tail_ = Allocate(TailBytes);
     if (!tail_ || !ReadAt(tailStart_, tailLength_, tail_.get())) {
       return PhotoReadFailed;
     }
@@ -171,23 +183,38 @@ const std::uint8_t* PhotoFile::Bytes(std::uint64_t offset, std::uint64_t length)
   return window_.get() + (offset - start);
 }
 
-OpenedPhoto OpenPhoto(const std::filesystem::path& path) {
-  OpenedPhoto photo;
-  photo.file = std::make_unique<PhotoFile>();
-  photo.code = photo.file->Open(path);
-  // A photo that failed keeps nothing open while it waits for its turn in the log.
-  if (photo.code != PhotoReadOk) photo.file.reset();
-  return photo;
+std::unique_ptr<PhotoFile> PhotoFilePool::Take() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      std::unique_ptr<PhotoFile> file = std::move(spare_.back());
+      spare_.pop_back();
+      return file;
+    }
+  }
+  return std::make_unique<PhotoFile>();
 }
 
-int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts) {
-  if (photo.code != PhotoReadOk) return photo.code;
+void PhotoFilePool::Give(std::unique_ptr<PhotoFile> file) {
+  if (!file) return;
+  file->Recycle();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (spare_.size() < MaxSpare) spare_.push_back(std::move(file));
+}
+
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files) {
+  std::unique_ptr<PhotoFile> file = files.Take();
+  const int opened = file->Open(path);
+  if (opened != PhotoReadOk) {
+    files.Give(std::move(file));
+    return opened;
+  }
   ExifInfo info;
-  const ExifStatus status = ParseJpegExif(*photo.file, info);
+  const ExifStatus status = ParseJpegExif(*file, info);
   // A range that could not be read ends the parse with some status; which one says nothing
   // about the photo, so the read failure is what is reported.
-  const bool readFailed = photo.file->ReadFailed();
-  photo.file.reset();
+  const bool readFailed = file->ReadFailed();
+  files.Give(std::move(file));
   if (readFailed) return PhotoReadFailed;
   if (status != ExifOk) return PhotoParseFailed;
   texts.latitudeText = FloatToText(info.gpsLatitude);
@@ -199,8 +226,7 @@ int ReadOpenedPhoto(OpenedPhoto& photo, PhotoTexts& texts) {
 }
 
 int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
-  OpenedPhoto photo = OpenPhoto(path);
-  return ReadOpenedPhoto(photo, texts);
+  PhotoFilePool files;
+  return PhotoReader(path, texts, files);
 }
-
 }  // namespace velquist

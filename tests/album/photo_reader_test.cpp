@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "album/photo_file.h"
@@ -466,7 +467,8 @@ constexpr std::uint32_t kFixtureBlockStart = 6;  // FF D8, FF E1 and the APP1 le
 // A photo whose scan body reaches well past the cached head, with DateTimeOriginal and an
 // unknown tag's bytes stored inside the body at the given file positions.
 Bytes PhotoWithFarValues(std::uint32_t datePosition, std::uint32_t bytesPosition,
-                         std::uint32_t byteCount) {
+                         std::uint32_t byteCount,
+                         const std::string& taken = "2020:02:29 23:59:59") {
   const std::uint32_t tiffStart = kFixtureBlockStart + 6;
   ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "W", kEiffelLongitude);
   exif.exifIfd =
@@ -480,7 +482,6 @@ Bytes PhotoWithFarValues(std::uint32_t datePosition, std::uint32_t bytesPosition
   if (built.blockOffset != kFixtureBlockStart || datePosition + 20 > built.bytes.size()) {
     throw std::logic_error("the fixture's layout changed");
   }
-  const std::string taken = "2020:02:29 23:59:59";
   std::copy(taken.begin(), taken.end(), built.bytes.begin() + datePosition);
   return built.bytes;
 }
@@ -569,6 +570,48 @@ TEST_P(PhotoFileCases, ParseEqualsParseOfTheWholeFileInMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoFileCases, ::testing::ValuesIn(kSourceCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The import passes one PhotoFile from photo to photo. Nothing of one photo may show
+// through in the next: every case after every other (forwards, then backwards, so that a
+// large window or a long head comes before a short file and after it) parses as its bytes,
+// and so does a photo that asks for the very range the one before it read, holding another
+// value there.
+TEST(PhotoFileTest, ReopenedForPhotoAfterPhotoParsesEachAsItsOwnBytes) {
+  TempFolder dir;
+  std::vector<std::pair<fs::path, Bytes>> photos;
+  const auto add = [&](const std::string& name, Bytes bytes) {
+    photos.emplace_back(dir.path() / (name + ".jpg"), std::move(bytes));
+    if (!photos.back().second.empty() || name != "missing") {
+      WriteFile(photos.back().first, photos.back().second);
+    }
+  };
+  for (const SourceCase& row : kSourceCases) add(row.name, row.photo());
+  add("SameRangeAnotherDate",
+      PhotoWithFarValues(kBodyStart + 1000, kBodyStart * 2 + 17, 5000, "2021:03:01 00:00:01"));
+  add("SameRangeFirstDate", PhotoWithFarValues(kBodyStart + 1000, kBodyStart * 2 + 17, 5000));
+  add("missing", Bytes{});
+
+  PhotoFile file;
+  const auto check = [&](const std::pair<fs::path, Bytes>& photo) {
+    SCOPED_TRACE(photo.first.filename().string());
+    if (!fs::exists(photo.first)) {
+      EXPECT_EQ(file.Open(photo.first), PhotoOpenFailed);
+      return;
+    }
+    const Bytes& bytes = photo.second;
+    ExifInfo inMemory;
+    const ExifStatus expected = ParseJpegExif(bytes.empty() ? nullptr : bytes.data(),
+                                              static_cast<std::uint32_t>(bytes.size()), inMemory);
+    ASSERT_EQ(file.Open(photo.first), PhotoReadOk);
+    EXPECT_EQ(file.Size(), bytes.size());
+    ExifInfo fromFile;
+    EXPECT_EQ(ParseJpegExif(file, fromFile), expected);
+    EXPECT_FALSE(file.ReadFailed());
+    EXPECT_EQ(Describe(fromFile), Describe(inMemory));
+  };
+  for (const auto& photo : photos) check(photo);
+  for (auto photo = photos.rbegin(); photo != photos.rend(); ++photo) check(*photo);
+}
 
 // Damaged EXIF structures send the parse to offsets all over the file, through the head, the
 // tail and windows of every kind; the file must still parse exactly as the bytes in memory.
