@@ -223,16 +223,23 @@ test('choosing a photo in the list shows its marker and its popup, every time, a
 
 // ---- 3: thumbnails -------------------------------------------------------------------------
 
-test('the list, previews and popups use the thumbnails; a full photo loads only for the large view', async () => {
+// Camera photos along a street, ten minutes apart, named from IMG_<first>; each carries its
+// thumbnail unless `bare(i)` says it has none.
+function streetPhotos(count, first, bare) {
   const rows = [];
   const files = {};
-  for (let i = 0; i < 40; i++) {
-    const name = `IMG_${1000 + i}.jpg`;
-    // Every eighth photo carries no thumbnail.
+  for (let i = 0; i < count; i++) {
+    const name = `IMG_${first + i}.jpg`;
     rows.push({ name, time: time(i * 10), lat: (38.70 + i * 0.002).toFixed(5), lng: (-9.14 + i * 0.003).toFixed(5),
-      thumbnail: i % 8 === 7 ? undefined : photos.wideThumb });
+      thumbnail: bare(i) ? undefined : photos.wideThumb });
     files[name] = photos.wide;
   }
+  return { rows, files };
+}
+
+test('the list, previews and popups use the thumbnails; a full photo loads only for the large view', async () => {
+  // Every eighth photo carries no thumbnail.
+  const { rows, files } = streetPhotos(40, 1000, (i) => i % 8 === 7);
   const folder = album('thumbnails', rows, files);
   await withPage(folder, { served: true }, async ({ page, photoRequests, record }) => {
     // The whole list scrolled through.
@@ -268,14 +275,7 @@ test('the list, previews and popups use the thumbnails; a full photo loads only 
 });
 
 test('a page still reading its thumbnails is usable, and its pictures wait for them', async () => {
-  const rows = [];
-  const files = {};
-  for (let i = 0; i < 12; i++) {
-    const name = `IMG_${2000 + i}.jpg`;
-    rows.push({ name, time: time(i * 10), lat: (38.70 + i * 0.002).toFixed(5), lng: (-9.14 + i * 0.003).toFixed(5),
-      thumbnail: i === 5 ? undefined : photos.wideThumb });
-    files[name] = photos.wide;
-  }
+  const { rows, files } = streetPhotos(12, 2000, (i) => i === 5);
   const folder = album('thumbnails-late', rows, files);
   const pageBytes = readFileSync(join(folder, 'my_album.html'));
   const cut = pageBytes.indexOf('<script type="application/json" id="album-thumbnails">');
