@@ -95,10 +95,10 @@ int PhotoFile::Open(const std::filesystem::path& path) {
   if (!head_ || !GrowHead(std::min(size_, HeadBytes))) {
     return PhotoReadFailed;
   }
-  // An EXIF block that runs on past the head (one with a thumbnail, say) is read on now, by
-  // whoever opens the photo, rather than by the parse later: the import opens photos on
-  // reader threads, where a wait for a slow device overlaps the others. A read that fails
-  // here is left for the parse to meet, so that the result stays what the parse makes of it.
+  // An EXIF block that runs on past the head (one with a thumbnail, say) is read on now, to
+  // its end as far as the head tells, in one request rather than one for each range the
+  // parse asks for: on a slow device every request waits. A read that fails here is left for
+  // the parse to meet, so that the result stays what the parse makes of it.
   for (std::uint64_t reach = ExifSegmentReach(head_.get(), headLength_);
        reach > headLength_ && reach <= headCapacity_;
        reach = ExifSegmentReach(head_.get(), headLength_)) {

@@ -328,7 +328,7 @@ TEST_F(ImportRunTest, MissingTemplate_RaisesAfterTheClosingRuleAndWritesNoPage) 
   EXPECT_TRUE(host_.opened.empty());
 }
 
-// Photos are opened ahead of the run on reader threads. Whatever the depth, and whatever
+// Photos are read ahead of the run on reader threads. Whatever the depth, and whatever
 // order the reads finish in, the run must report exactly what it reports reading one photo
 // after another: the same log in the picked order, the same page, the same outcome.
 TEST_F(ImportRunTest, ReadAhead_SameLogPageAndOutcomeWhateverTheDepthAndTheOrderReadsFinishIn) {
