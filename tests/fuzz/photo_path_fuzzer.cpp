@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzz entry point of the whole photo path: file bytes -> PhotoReader -> table entry with its
-// short texts -> capture-time order -> spreading.
+// short texts -> capture-time order -> spreading. As in the import, the reader's file and its
+// buffers pass from one photo to the next, so nothing of one photo may show in the next.
 //
 // An input holds up to eight photos separated by kSeparator. The first byte of each photo
 // lays out its file: the rest is written to a memory-backed file, with a hole of
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "album/coordinates.h"
+#include "album/photo_file.h"
 #include "album/photo_reader.h"
 #include "album/photo_table.h"
 #include "exif/exif.h"
@@ -185,6 +187,7 @@ void CheckSpreading(const std::vector<PhotoEntry>& before, const std::vector<Pho
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file;
+  static velquist::PhotoFilePool files;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   std::vector<PhotoEntry> table;
@@ -207,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int expectedResult = ExpectedReaderResult(bytes, expected);
 
     velquist::PhotoTexts texts;
-    const int result = velquist::PhotoReader(file.path(), texts);
+    const int result = velquist::PhotoReader(file.path(), texts, files);
     Check(result == expectedResult, "the reader and the in-memory parse disagree");
     if (result != velquist::PhotoReadOk) {
       Check(texts.latitudeText.empty() && texts.longitudeText.empty() &&
