@@ -79,10 +79,7 @@ int PhotoFile::Open(const std::filesystem::path& path) {
   // Only a regular file has a size to read up to: a folder cannot be read at all, and a pipe
   // or a device could block or never end. All of them are "cannot be opened as a photo".
   std::error_code error;
-  if (file_.Open(path, error) != ReadOnlyFile::OpenResult::Opened) {
-    Recycle();
-    return PhotoOpenFailed;
-  }
+  if (file_.Open(path, error) != ReadOnlyFile::OpenResult::Opened) return PhotoOpenFailed;
   size_ = file_.Size();
   if (size_ > LargestParsableSize) {
     return PhotoReadFailed;
@@ -229,4 +226,5 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
   PhotoFilePool files;
   return PhotoReader(path, texts, files);
 }
+
 }  // namespace velquist

@@ -581,9 +581,7 @@ TEST(PhotoFileTest, ReopenedForPhotoAfterPhotoParsesEachAsItsOwnBytes) {
   std::vector<std::pair<fs::path, Bytes>> photos;
   const auto add = [&](const std::string& name, Bytes bytes) {
     photos.emplace_back(dir.path() / (name + ".jpg"), std::move(bytes));
-    if (!photos.back().second.empty() || name != "missing") {
-      WriteFile(photos.back().first, photos.back().second);
-    }
+    if (name != "missing") WriteFile(photos.back().first, photos.back().second);
   };
   for (const SourceCase& row : kSourceCases) add(row.name, row.photo());
   add("SameRangeAnotherDate",
