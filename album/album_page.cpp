@@ -85,29 +85,46 @@ std::size_t ThumbnailTextSize(std::string_view bytes) {
   return 2 + (bytes.empty() ? 0 : ThumbnailPrefix.size() + 4 * ((bytes.size() + 2) / 3));
 }
 
+constexpr char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits, so that 3 bytes take two look-ups: the thumbnails are most
+// of a page's bytes, and this loop most of the time it takes to write them.
+constexpr auto Base64Pairs = [] {
+  std::array<char, 2 * 4096> pairs{};
+  for (std::size_t bits = 0; bits < 4096; ++bits) {
+    pairs[2 * bits] = Base64Digits[bits >> 6];
+    pairs[2 * bits + 1] = Base64Digits[bits & 0x3F];
+  }
+  return pairs;
+}();
+
 // The thumbnail as a data: address, in base64 (RFC 4648, with padding); "" for none, so
 // the list keeps one element per photo. Written in place into room made at once: a page of
 // 1000 thumbnails holds megabytes of them.
 void AppendThumbnail(std::string& out, std::string_view bytes) {
-  static constexpr char Digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::size_t start = out.size();
   out.resize(start + ThumbnailTextSize(bytes));
   char* to = out.data() + start;
   *to++ = '"';
   if (!bytes.empty()) {
     to = std::copy(ThumbnailPrefix.begin(), ThumbnailPrefix.end(), to);
-    const auto byte = [&](std::size_t k) -> unsigned {
-      return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
-    };
-    // Each 3 bytes give 4 digits; a last group of 1 or 2 bytes gives 2 or 3 and is padded.
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-      const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-      const std::size_t present = std::min<std::size_t>(bytes.size() - i, 3);
-      to[0] = Digits[(group >> 18) & 0x3F];
-      to[1] = Digits[(group >> 12) & 0x3F];
-      to[2] = present >= 2 ? Digits[(group >> 6) & 0x3F] : '=';
-      to[3] = present == 3 ? Digits[group & 0x3F] : '=';
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t whole = bytes.size() - bytes.size() % 3;
+    // Each 3 bytes give 4 digits.
+    for (std::size_t i = 0; i < whole; i += 3) {
+      const unsigned group = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+      to = std::copy_n(&Base64Pairs[2 * (group >> 12)], 2, to);
+      to = std::copy_n(&Base64Pairs[2 * (group & 0xFFF)], 2, to);
+    }
+    // A last group of 1 or 2 bytes gives 2 or 3 digits and is padded to 4.
+    if (whole < bytes.size()) {
+      const bool two = bytes.size() - whole == 2;
+      const unsigned group =
+          (unsigned{in[whole]} << 16) | (two ? unsigned{in[whole + 1]} << 8 : 0u);
+      to[0] = Base64Digits[group >> 18];
+      to[1] = Base64Digits[(group >> 12) & 0x3F];
+      to[2] = two ? Base64Digits[(group >> 6) & 0x3F] : '=';
+      to[3] = '=';
       to += 4;
     }
   }

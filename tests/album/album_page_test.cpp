@@ -155,7 +155,8 @@ PhotoEntry WithThumbnail(PhotoEntry entry, std::string thumbnail) {
 
 // The thumbnail list: one data: address per photo in table order, "" for a photo without
 // one, base64 with its padding for every length; bytes of any value, quotes and NULs
-// included, come out as plain base64 digits.
+// included, come out as plain base64 digits, and the last photo's 48 bytes spell all 64
+// digits in order.
 TEST_F(AlbumPageTest, ThumbnailListHoldsOneDataAddressPerPhoto) {
   const std::vector<PhotoEntry> table = {
       WithThumbnail(Photo("a.jpg", "1", "1", "1.00000", "2", "2.00000"), "\xFF\xD8\xFF\xD9"),
@@ -165,14 +166,21 @@ TEST_F(AlbumPageTest, ThumbnailListHoldsOneDataAddressPerPhoto) {
       WithThumbnail(Photo("e.jpg", "5", "1", "1.00000", "2", "2.00000"), "abc"),
       WithThumbnail(Photo("f.jpg", "6", "1", "1.00000", "2", "2.00000"),
                     std::string("\"</\0\xFB\xFF", 6)),
+      WithThumbnail(Photo("g.jpg", "7", "1", "1.00000", "2", "2.00000"),
+                    std::string("\x00\x10\x83\x10\x51\x87\x20\x92\x8B\x30\xD3\x8F\x41\x14\x93\x51"
+                                "\x55\x97\x61\x96\x9B\x71\xD7\x9F\x82\x18\xA3\x92\x59\xA7\xA2\x9A"
+                                "\xAB\xB2\xDB\xAF\xC3\x1C\xB3\xD3\x5D\xB7\xE3\x9E\xBB\xF3\xDF\xBF",
+                                48)),
   };
   WriteBytes(templatePath_, "[{velq_thumbnails}]\n{velq_thumbnails}|{velq_file_count}");
   ASSERT_TRUE(Write(table, table.size()));
   const std::string list =
       "\"data:image/jpeg;base64,/9j/2Q==\",\"\",\"data:image/jpeg;base64,YQ==\","
       "\"data:image/jpeg;base64,YWI=\",\"data:image/jpeg;base64,YWJj\","
-      "\"data:image/jpeg;base64,IjwvAPv/\"";
-  EXPECT_EQ(ReadBytes(albumPath_), "[" + list + "]\r\n" + list + "|6\r\n");
+      "\"data:image/jpeg;base64,IjwvAPv/\","
+      "\"data:image/jpeg;base64,"
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/\"";
+  EXPECT_EQ(ReadBytes(albumPath_), "[" + list + "]\r\n" + list + "|7\r\n");
 }
 
 // A template that does not name the thumbnail list gets the page it always got, whatever
