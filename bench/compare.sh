@@ -16,7 +16,8 @@
 # Every command runs once untimed first, so the file cache is warm and the figures are of
 # the work, not of the disk; that run gives its peak memory (the largest resident set, from
 # /usr/bin/time). The timed runs then take turns, so that a change in the load on the
-# machine falls on every command alike.
+# machine falls on every command alike. Last, velquist-cli and exiv2 run on the same trip's
+# photos without thumbnails, which tells what the thumbnails cost the import.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +38,7 @@ while (($#)); do
     --corpus) corpus_root=$2; shift 2 ;;
     --size-count) size_count=$2; shift 2 ;;
     --no-install) install=0; shift ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -69,11 +70,11 @@ make_corpus="$build/bench/make_corpus"
 
 # --- Corpora ------------------------------------------------------------------------------
 # A corpus is made once; a stamp with its parameters marks it complete.
-corpus() {  # corpus NAME COUNT SIZE -> prints the folder
-  local dir="$corpus_root/$1" stamp="count=$2 size=$3"
+corpus() {  # corpus NAME COUNT SIZE [MAKE_CORPUS_OPTION...] -> prints the folder
+  local dir="$corpus_root/$1" stamp="count=$2 size=$3${4:+ ${*:4}}"
   if [[ ! -f "$dir/.complete" || "$(cat "$dir/.complete")" != "$stamp" ]]; then
     rm -rf "$dir"
-    "$make_corpus" --count "$2" --size "$3" "$dir" >&2
+    "$make_corpus" --count "$2" --size "$3" "${@:4}" "$dir" >&2
     echo "$stamp" >"$dir/.complete"
   fi
   echo "$dir"
@@ -81,11 +82,15 @@ corpus() {  # corpus NAME COUNT SIZE -> prints the folder
 main_dir=$(corpus "main-$count-$size" "$count" "$size")
 small_dir=$(corpus "small-$size_count" "$size_count" 512K)
 large_dir=$(corpus "large-$size_count" "$size_count" 20M)
+# The same trip with no thumbnail in any photo: the work of an import before the page carried
+# thumbnails, to tell what they cost from what the rest of the import costs.
+bare_dir=$(corpus "bare-$count-$size" "$count" "$size" --no-thumbnails)
 
 photos_of() { find "$1" -maxdepth 1 -name 'IMG_*.jpg' | sort; }
 mapfile -t photos < <(photos_of "$main_dir")
 mapfile -t small < <(photos_of "$small_dir")
 mapfile -t large < <(photos_of "$large_dir")
+mapfile -t bare < <(photos_of "$bare_dir")
 
 # --- Timing -------------------------------------------------------------------------------
 out=$(mktemp -d)
@@ -114,6 +119,8 @@ command_of() {
     start) cmd=("$(type -P true)" "${photos[@]}") sink=/dev/null ;;
     small) cmd=("$cli" --no-open "${small[@]}") sink=$out/small.out ;;
     large) cmd=("$cli" --no-open "${large[@]}") sink=$out/large.out ;;
+    bare) cmd=("$cli" --no-open "${bare[@]}") sink=$out/bare.out ;;
+    bare-exiv2) cmd=("${exiv2_args[@]}" "${bare[@]}") sink=$out/bare-exiv2.out ;;
   esac
 }
 
@@ -232,5 +239,20 @@ printf '  per photo %.1f us (0.5 MB), %.1f us (20 MB): ratio %s   target within 
 printf '  peak memory %s MB (0.5 MB), %s MB (20 MB)   target < 50 MB   %s\n' \
   "$(mb "$small_kb")" "$(mb "$large_kb")" \
   "$(verdict "$small_kb < 50 * 1024 && $large_kb < 50 * 1024")"
+
+echo
+echo "Without thumbnails: ${#bare[@]} photos of the same trip and size, no thumbnail in any"
+measure bare bare-exiv2
+report bare "velquist-cli --no-open"
+bare_us=$median_us bare_cpu=$cpu_us bare_kb=$peak_kb
+report bare-exiv2 "exiv2 (3 keys)"
+bare_exiv2_us=$median_us bare_exiv2_cpu=$cpu_us
+bare_accepted=$(grep -c '^Added OK!' "$out/bare.out" || true)
+echo "  Photos read with a position: velquist-cli $bare_accepted, exiv2" \
+  "$(grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/bare-exiv2.out" || true) (of ${#bare[@]})"
+printf '  exiv2 %7sx  (cpu %7sx)   target >= 2x   %s\n' "$(ratio "$bare_exiv2_us" "$bare_us")" \
+  "$(ratio "$bare_exiv2_cpu" "$bare_cpu")" "$(verdict "$bare_exiv2_us >= 2 * $bare_us")"
+printf '  what the thumbnails add to velquist-cli: %.1f ms of wall time, %.1f ms of cpu\n' \
+  "$(calc "($cli_us - $bare_us) / 1000")" "$(calc "($cli_cpu - $bare_cpu) / 1000")"
 echo
 echo "Load average (1, 5, 15 min) at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"

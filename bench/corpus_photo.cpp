@@ -279,6 +279,7 @@ testing::ExifBlockSpec CameraBlock(const CorpusPhotoSpec& desc) {
 // The camera block with IFD1 and its thumbnail behind the TIFF structure.
 Bytes ExifSegment(const CorpusPhotoSpec& desc) {
   testing::ExifBlockSpec exif = CameraBlock(desc);
+  if (!desc.thumbnail) return testing::BuildExifBlock(exif);
   const std::uint32_t end = testing::BuildExifBlockWithLayout(exif).layout.end;
   const std::uint32_t ifd1 = end + (end & 1);
   const Bytes thumbnail = Thumbnail(desc.seed ^ 0x7B);

@@ -27,6 +27,9 @@ struct CorpusPhotoSpec {
   std::string model;
   testing::ByteOrder order = testing::ByteOrder::Little;
   XmpPlace xmp = XmpPlace::None;
+  // IFD1 with a 6.6 KB JPEG, as cameras and phones write; without it the EXIF block ends
+  // after IFD0's chain (a photo saved by an editor that dropped the thumbnail).
+  bool thumbnail = true;
   std::uint64_t seed = 1;  // of the scan body and the maker note
 };
 

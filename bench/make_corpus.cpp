@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Writes a corpus of camera-like photos for the import benchmarks.
 //
-//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] FOLDER
+//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] FOLDER
 //
-// Defaults: 1000 photos of 4M (4 MiB). The same arguments always give the same bytes.
+// Defaults: 1000 photos of 4M (4 MiB), each with a thumbnail. The same arguments always give
+// the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,7 +30,9 @@ std::size_t ParseSize(std::string_view text) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: make_corpus [--count N] [--size BYTES[K|M]] [--seed S] FOLDER\n");
+  std::fprintf(stderr,
+               "usage: make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] "
+               "FOLDER\n");
   return 2;
 }
 
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   std::size_t count = 1000;
   std::size_t size = 4 * 1024 * 1024;
   std::uint64_t seed = 2023;
+  bool thumbnails = true;
   std::string folder;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -50,6 +54,8 @@ int main(int argc, char** argv) {
         size = ParseSize(argv[++i]);
       } else if (arg == "--seed" && hasValue) {
         seed = std::strtoull(argv[++i], nullptr, 10);
+      } else if (arg == "--no-thumbnails") {
+        thumbnails = false;
       } else if (!arg.starts_with("-") && folder.empty()) {
         folder = arg;
       } else {
@@ -58,7 +64,8 @@ int main(int argc, char** argv) {
     }
     if (folder.empty()) return Usage();
 
-    const auto photos = velquist::bench::PlanTrip(count, size, seed);
+    auto photos = velquist::bench::PlanTrip(count, size, seed);
+    for (auto& photo : photos) photo.thumbnail = thumbnails;
     velquist::bench::WriteCorpus(folder, photos);
     std::printf("%zu photos of %zu bytes in %s\n", photos.size(), size, folder.c_str());
     return 0;
