@@ -27,10 +27,10 @@ class ReadAhead {
   // Runs job(0) .. job(count - 1), each once. With `depth` 0 nothing runs ahead: Take(i) runs
   // job(i) itself. Otherwise up to `threads` threads run the jobs in index order, never more
   // than `depth` past the one taken last, so at most depth + 1 results are held at a time.
-  // One thread starts at once, and another each time the consumer finds its job unfinished:
-  // jobs that wait on a slow device soon have every thread, while jobs served from memory,
-  // which keep ahead of the consumer, cost no more threads (each costs its stack and its
-  // allocator's memory, which a short run pays for in page faults).
+  // One thread starts at once, and more as the consumer finds its job unfinished (see Take):
+  // jobs that wait on a slow device soon have every thread, while jobs served from memory
+  // get no more than the processor has cores (each thread costs its stack and its
+  // allocator's memory, which a short run pays for in page faults, and a switch to it).
   ReadAhead(std::size_t count, std::size_t depth, std::size_t threads, Job job)
       : count_(count),
         depth_(depth),
@@ -62,13 +62,17 @@ class ReadAhead {
     if (depth_ == 0) return job_(index);
     std::unique_lock<std::mutex> lock(mutex_);
     const auto finished = [&] { return slots_[index].finished; };
+    // A consumer kept waiting is what tells that the jobs need more threads. Up to one a core
+    // comes at the first wait: jobs served from memory are work for the processor. Past that,
+    // one more comes after each fifth of a millisecond of waiting, up to the limit: a photo
+    // from memory takes a few hundredths of one, a read from a cold disk or a share some
+    // tenths, and threads for jobs that only compute would each cost a switch per job. Only
+    // this thread starts workers, so workers_ needs no lock of its own.
+    bool waitedLong = false;
     while (!finished()) {
-      // A consumer kept waiting is what tells that the jobs wait on something: one more
-      // thread now and after each millisecond of waiting, up to the limit. Only this thread
-      // starts workers, so workers_ needs no lock of its own.
       if (workers_.size() < maxWorkers_) {
-        workers_.emplace_back([this] { Work(); });
-        done_.wait_for(lock, std::chrono::milliseconds(1), finished);
+        if (workers_.size() < cores_ || waitedLong) workers_.emplace_back([this] { Work(); });
+        waitedLong = !done_.wait_for(lock, std::chrono::microseconds(200), finished);
       } else {
         done_.wait(lock, finished);
       }
@@ -124,6 +128,7 @@ class ReadAhead {
   const std::size_t depth_;
   const std::size_t batch_;
   const std::size_t maxWorkers_;
+  const std::size_t cores_ = std::max(1u, std::thread::hardware_concurrency());
   const Job job_;
   std::mutex mutex_;
   std::condition_variable wake_;  // workers: the window moved, or stop
