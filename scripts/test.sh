@@ -42,9 +42,10 @@ cmake --build --preset windows -j"$jobs"
 windows_built=$SECONDS
 # Under wine a test now and then fails through no fault of the program: wine's own client loses
 # its connection to the wine server on a loaded machine and says so ("wine client error:..."),
-# or the program is gone before it printed a line (a test program's first line comes before
-# any test runs). A failed test of either kind, and only such a test, runs once more, and the
-# log names it; any other failure fails the pass.
+# the program is gone before it printed a line (a test program's first line comes before any
+# test runs), or wine refuses to start a program that a test starts ("cannot start ... (system
+# error N)"; the same start works when tried again). A failed test of these kinds, and only
+# such a test, runs once more, and the log names it; any other failure fails the pass.
 if ! ctest --preset windows -j"$jobs"; then
   temporary=build/windows/Testing/Temporary
   failed=$(cut -d: -f1 "$temporary/LastTestsFailed.log" | sort -u)
@@ -53,7 +54,8 @@ if ! ctest --preset windows -j"$jobs"; then
     /^Output:$/ { lines = 0; next }
     /^<end of output>$/ { if (lines == 1) print test; lines = -1; next }
     lines >= 0 { lines++ }
-    /wine client error/ { print test }' "$temporary/LastTest.log" | sort -u)
+    /wine client error/ || /cannot start .* \(system error [0-9]+\)/ { print test }' \
+    "$temporary/LastTest.log" | sort -u)
   if [[ -z $failed || -n $(comm -23 <(echo "$failed") <(echo "$not_the_program")) ]]; then
     exit 1
   fi

@@ -2,6 +2,7 @@
 #include "tests/support/windows_process.h"
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/paths.h"
@@ -38,6 +39,13 @@ std::thread Collect(HANDLE pipe, std::string& into) {
       into.append(buffer, got);
     CloseHandle(pipe);
   });
+}
+
+// The system's error code goes with the message: the test command tells a start that the
+// system refused (under wine, now and then, on a loaded machine) by it.
+std::runtime_error CannotStart(const std::filesystem::path& program, DWORD error) {
+  return std::runtime_error("cannot start " + PathText(program) + " (system error " +
+                            std::to_string(error) + ")");
 }
 
 }  // namespace
@@ -80,13 +88,14 @@ ProcessOutcome RunProgram(const std::filesystem::path& program,
   const bool started =
       CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process);
+  const DWORD startError = started ? 0 : GetLastError();
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (standardOut) CloseHandle(output);
   if (!started) {
     CloseHandle(outRead);
     CloseHandle(errRead);
-    throw std::runtime_error("cannot start " + PathText(program));
+    throw CannotStart(program, startError);
   }
   ProcessOutcome outcome;
   std::thread outReader = Collect(outRead, outcome.out);
@@ -114,7 +123,7 @@ RunningProgram::RunningProgram(const std::filesystem::path& program,
   startup.cb = sizeof startup;
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_UNICODE_ENVIRONMENT, nullptr, folder.c_str(), &startup, &process_)) {
-    throw std::runtime_error("cannot start " + PathText(program));
+    throw CannotStart(program, GetLastError());
   }
 }
 
