@@ -206,8 +206,11 @@ echo "  Part of every figure above: starting a program with these ${#photos[@]} 
 report start "true (does nothing)"
 
 # Every tool must have read every photo's position, or the times compare different work.
-accepted=$(grep -c '^Added OK!' "$out/cli.out" || true)
-exiv2_rows=$(grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/exiv2.out" || true)
+# cli_rows / exiv2_rows KEY: the photos read with a position in the output of KEY's last run.
+cli_rows() { grep -c '^Added OK!' "$out/$1.out" || true; }
+exiv2_rows() { grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/$1.out" || true; }
+accepted=$(cli_rows cli)
+exiv2_rows=$(exiv2_rows exiv2)
 exiftool_rows=$(grep -cP '^-?[0-9.]+\t-?[0-9.]+\t\d{4}:' "$out/exiftool.out" || true)
 echo
 echo "Photos read with a position: velquist-cli $accepted, exiv2 $exiv2_rows," \
@@ -215,12 +218,15 @@ echo "Photos read with a position: velquist-cli $accepted, exiv2 $exiv2_rows," \
 echo
 echo "Ratios (other / velquist-cli) of the median wall times, with the targets; in brackets"
 echo "the same ratio of the cpu times:"
-for tool in "exiv2 2 $exiv2_us $exiv2_cpu" "ExifTool 50 $exiftool_us $exiftool_cpu" \
-  "cat 10 $cat_us $cat_cpu"; do
-  read -r name target wall cpu <<<"$tool"
-  printf '  %-9s %7sx  (cpu %7sx)   target >= %sx   %s\n' "$name" "$(ratio "$wall" "$cli_us")" \
-    "$(ratio "$cpu" "$cli_cpu")" "$target" "$(verdict "$wall >= $target * $cli_us")"
-done
+# ratio_line NAME TARGET WALL CPU CLI_WALL CLI_CPU: how many times velquist-cli's times NAME's
+# are, against the target.
+ratio_line() {
+  printf '  %-9s %7sx  (cpu %7sx)   target >= %sx   %s\n' "$1" "$(ratio "$3" "$5")" \
+    "$(ratio "$4" "$6")" "$2" "$(verdict "$3 >= $2 * $5")"
+}
+ratio_line exiv2 2 "$exiv2_us" "$exiv2_cpu" "$cli_us" "$cli_cpu"
+ratio_line ExifTool 50 "$exiftool_us" "$exiftool_cpu" "$cli_us" "$cli_cpu"
+ratio_line cat 10 "$cat_us" "$cat_cpu" "$cli_us" "$cli_cpu"
 printf '  velquist-cli peak memory %s MB   target < 50 MB   %s\n' "$(mb "$cli_kb")" \
   "$(verdict "$cli_kb < 50 * 1024")"
 
@@ -244,14 +250,11 @@ echo
 echo "Without thumbnails: ${#bare[@]} photos of the same trip and size, no thumbnail in any"
 measure bare bare-exiv2
 report bare "velquist-cli --no-open"
-bare_us=$median_us bare_cpu=$cpu_us bare_kb=$peak_kb
+bare_us=$median_us bare_cpu=$cpu_us
 report bare-exiv2 "exiv2 (3 keys)"
-bare_exiv2_us=$median_us bare_exiv2_cpu=$cpu_us
-bare_accepted=$(grep -c '^Added OK!' "$out/bare.out" || true)
-echo "  Photos read with a position: velquist-cli $bare_accepted, exiv2" \
-  "$(grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/bare-exiv2.out" || true) (of ${#bare[@]})"
-printf '  exiv2 %7sx  (cpu %7sx)   target >= 2x   %s\n' "$(ratio "$bare_exiv2_us" "$bare_us")" \
-  "$(ratio "$bare_exiv2_cpu" "$bare_cpu")" "$(verdict "$bare_exiv2_us >= 2 * $bare_us")"
+echo "  Photos read with a position: velquist-cli $(cli_rows bare)," \
+  "exiv2 $(exiv2_rows bare-exiv2) (of ${#bare[@]})"
+ratio_line exiv2 2 "$median_us" "$cpu_us" "$bare_us" "$bare_cpu"
 printf '  what the thumbnails add to velquist-cli: %.1f ms of wall time, %.1f ms of cpu\n' \
   "$(calc "($cli_us - $bare_us) / 1000")" "$(calc "($cli_cpu - $bare_cpu) / 1000")"
 echo
