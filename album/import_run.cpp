@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "album/album_page.h"
@@ -69,19 +69,25 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     return ImportOutcome::TooManyFiles;
   }
 
-  // Reading a photo waits on the device, and copying its thumbnail costs fresh memory: both
+  // Reading a photo waits on the device, and keeping its thumbnail costs fresh memory: both
   // are done ahead, on reader threads, and only the log and the table stay here, in the
   // picked order. The pool outlives the photos read ahead, whose files go back to it.
   struct ReadPhoto {
     int code = PhotoOpenFailed;
     PhotoTexts texts;
+    std::string_view thumbnail;
   };
+  PhotoThumbnails.Clear();
   PhotoFilePool files;
   ReadAhead<ReadPhoto> read(picked.size(), readAhead.depth, readAhead.threads,
                             [&](std::size_t index) {
                               if (readAhead.beforeOpen) readAhead.beforeOpen(index);
                               ReadPhoto photo;
                               photo.code = PhotoReader(picked[index], photo.texts, files);
+                              // The reader's own copy goes at once, so the next photo's
+                              // thumbnail reuses its memory.
+                              photo.thumbnail = PhotoThumbnails.Keep(photo.texts.thumbnail);
+                              std::string().swap(photo.texts.thumbnail);
                               return photo;
                             });
 
@@ -99,7 +105,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     // The first pick fixes the page's folder even when that photo fails or is rejected.
     if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;
 
-    auto [code, texts] = read.Take(i);
+    auto [code, texts, thumbnail] = read.Take(i);
     LogReaderOutcome(host, code, texts);
     if (code == PhotoReadOk) {
       if (HasPosition(texts)) {
@@ -111,7 +117,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.latitudeShort = ShortCoordinateText(texts.latitudeText);
         entry.longitude = texts.longitudeText;
         entry.longitudeShort = ShortCoordinateText(texts.longitudeText);
-        entry.thumbnail = std::move(texts.thumbnail);
+        entry.thumbnail = thumbnail;
         ++count;
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");

@@ -6,6 +6,7 @@
 namespace velquist {
 
 std::array<PhotoEntry, MaxPhotoFiles> PhotoTable;
+ThumbnailStore PhotoThumbnails;
 
 bool CaptureTimeLess(const PhotoEntry& a, const PhotoEntry& b) {
   // Plain char may be signed; capture times from a file may hold bytes above 127.

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "album/thumbnail_store.h"
 
 namespace velquist {
 
@@ -18,7 +21,8 @@ struct PhotoEntry {
   std::string longitude;
   std::string longitudeShort;
   // The small JPEG the camera stored beside the photo, as raw bytes; empty when it has none.
-  std::string thumbnail;
+  // The bytes are kept elsewhere (an import run keeps them in PhotoThumbnails).
+  std::string_view thumbnail;
 };
 
 inline constexpr std::size_t MaxPhotoFiles = 1000;
@@ -26,6 +30,10 @@ inline constexpr std::size_t MaxPhotoFiles = 1000;
 // Lives for the whole process. The number of entries in use is the import run's count of
 // accepted photos; entries beyond it keep whatever an earlier run left and are never read.
 extern std::array<PhotoEntry, MaxPhotoFiles> PhotoTable;
+
+// The bytes of the table's thumbnails. Each import run empties it before it reads its first
+// photo, so only the entries of the last run may be read for their thumbnails.
+extern ThumbnailStore PhotoThumbnails;
 
 // Byte-wise unsigned order of the capture-time texts, a shorter prefix first.
 bool CaptureTimeLess(const PhotoEntry& a, const PhotoEntry& b);

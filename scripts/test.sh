@@ -23,9 +23,10 @@ ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
 
 echo "== reads in flight under ThreadSanitizer"
 cmake --preset tsan -DVELQUIST_WERROR=ON >/dev/null
-cmake --build --preset tsan -j"$jobs" --target read_ahead_test import_run_test photo_reader_test
+cmake --build --preset tsan -j"$jobs" --target read_ahead_test import_run_test photo_reader_test \
+  thumbnail_store_test
 TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j"$jobs" \
-  -R '^(Depths/ReadAheadTest|ReadAhead[.]|ImportRunTest[.]|PhotoReader)'
+  -R '^(Depths/ReadAheadTest|ReadAhead[.]|ImportRunTest[.]|PhotoReader|ThumbnailStore)'
 
 echo "== build and test with long double as plain double (as MSVC and ARM compilers have it)"
 cmake --preset long-double-64 -DVELQUIST_WERROR=ON >/dev/null

@@ -148,8 +148,9 @@ TEST_F(AlbumPageTest, CoordinateThatIsNoNumberTextBecomesNaN) {
   EXPECT_EQ(ReadBytes(albumPath_), "[NaN,2.5]|[NaN,2.50000]|NaN,2.50000\r\n");
 }
 
-PhotoEntry WithThumbnail(PhotoEntry entry, std::string thumbnail) {
-  entry.thumbnail = std::move(thumbnail);
+PhotoEntry WithThumbnail(PhotoEntry entry, std::string_view thumbnail) {
+  static ThumbnailStore thumbnails;
+  entry.thumbnail = thumbnails.Keep(thumbnail);
   return entry;
 }
 

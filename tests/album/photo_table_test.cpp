@@ -13,13 +13,14 @@ namespace velquist {
 namespace {
 
 PhotoEntry Photo(std::string fileName, std::string captureTime) {
+  static ThumbnailStore thumbnails;
   // Every field differs from photo to photo, so a test sees an entry that does not move whole.
   PhotoEntry entry;
   entry.latitude = "1." + fileName;
   entry.latitudeShort = "2." + fileName;
   entry.longitude = "3." + fileName;
   entry.longitudeShort = "4." + fileName;
-  entry.thumbnail = "\xFF\xD8" + fileName;
+  entry.thumbnail = thumbnails.Keep("\xFF\xD8" + fileName);
   entry.fileName = std::move(fileName);
   entry.captureTime = std::move(captureTime);
   return entry;

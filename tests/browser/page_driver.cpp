@@ -10,6 +10,7 @@
 // thumbnail (the bytes of a small JPEG), given the same way. The log goes to standard output.
 // Exit status: 0 a page was written, 1 none was (no photo), 2 an error (message on stderr).
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,9 @@ std::string FromHex(const std::string& field) {
   return bytes;
 }
 
-std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path) {
+// The thumbnails' bytes go to `thumbnails`, which the entries' thumbnails view.
+std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path,
+                                  std::deque<std::string>& thumbnails) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path.string());
   std::vector<PhotoEntry> table;
@@ -70,7 +73,7 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path) {
     std::string extra;
     if (fields >> extra) throw std::invalid_argument("a line has more than seven fields: " + line);
     table.push_back({FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
-                     FromHex(f[5]), thumbnail});
+                     FromHex(f[5]), thumbnails.emplace_back(std::move(thumbnail))});
   }
   return table;
 }
@@ -81,7 +84,8 @@ int Main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::vector<PhotoEntry> table = ReadTable(argv[3]);
+    std::deque<std::string> thumbnails;
+    const std::vector<PhotoEntry> table = ReadTable(argv[3], thumbnails);
     PrintingHost host;
     return WriteAlbumPage(table, table.size(), argv[2], argv[1], host) ? 0 : 1;
   } catch (const std::exception& e) {

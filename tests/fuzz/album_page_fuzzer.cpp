@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -273,7 +274,7 @@ void CheckStrings(std::string_view list, const std::vector<PhotoEntry>& table,
 }
 
 // Base64 the slow way, one bit at a time, so it shares nothing with the page's encoder.
-std::u16string ExpectedThumbnail(const std::string& bytes) {
+std::u16string ExpectedThumbnail(std::string_view bytes) {
   if (bytes.empty()) return {};
   static constexpr std::string_view Digits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -370,11 +371,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool thumbnails = (control & 0x40u) != 0;
 
   std::vector<PhotoEntry> table;
+  std::deque<std::string> thumbnailBytes;  // what the entries' thumbnails view
   while (!input.Empty() && table.size() < kMaxPhotos) {
     PhotoEntry& entry = table.emplace_back();
     entry.fileName = input.Text();
     entry.captureTime = input.Text();
-    if (thumbnails) entry.thumbnail = input.Text();
+    if (thumbnails) entry.thumbnail = thumbnailBytes.emplace_back(input.Text());
     SetCoordinate(input.BackWord(), rawCoordinates, entry.latitude, entry.latitudeShort);
     SetCoordinate(input.BackWord(), rawCoordinates, entry.longitude, entry.longitudeShort);
   }
