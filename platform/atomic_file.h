@@ -41,6 +41,12 @@ class AtomicFile {
   std::filesystem::path temporary_;
   std::intptr_t handle_ = -1;  // as in ReadOnlyFile: a descriptor or a handle, -1 for none
   bool committed_ = false;
+  // Where the system lets a program start writing a file's bytes to the disk before it
+  // asks to wait for them, each megabyte goes as soon as it is written, so that Commit
+  // waits only for the last ones.
+  static constexpr std::uint64_t WritebackStep = std::uint64_t{1} << 20;
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackStarted_ = 0;  // bytes before this offset are on their way
 };
 
 }  // namespace velquist

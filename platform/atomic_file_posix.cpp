@@ -60,7 +60,15 @@ void AtomicFile::Write(std::string_view bytes) {
       ThrowFileError("Cannot write file", target_, LastError());
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
+    written_ += static_cast<std::uint64_t>(put);
   }
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (written_ - writebackStarted_ >= WritebackStep) {
+    ::sync_file_range(Descriptor(handle_), static_cast<off_t>(writebackStarted_),
+                      static_cast<off_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = written_;
+  }
+#endif
 }
 
 void AtomicFile::Commit() {
