@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "platform/utf8.h"
 
 namespace velquist {
 

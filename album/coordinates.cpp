@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/number_text.h"
+#include "base/number_text.h"
 
 namespace velquist {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "album/import_host.h"
-#include "app/cli/arguments.h"
+#include "app/selection/arguments.h"
 
 class QAction;
 class QCloseEvent;

@@ -14,10 +14,10 @@
 
 #include "album/import_run.h"
 #include "app/build_settings.h"
-#include "app/cli/absolute_paths.h"
-#include "app/cli/arguments.h"
 #include "app/cli/console_host.h"
 #include "app/data_files.h"
+#include "app/selection/absolute_paths.h"
+#include "app/selection/arguments.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 

@@ -2,7 +2,7 @@
 #include "app/form_design.h"
 
 #include "app/build_settings.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/text_file.h"
 
 namespace velquist {

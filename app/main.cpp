@@ -11,7 +11,7 @@
 
 #include "app/Unit1.h"
 #include "app/build_settings.h"
-#include "app/cli/arguments.h"
+#include "app/selection/arguments.h"
 #include "app/window_arguments.h"
 #include "platform/error_box.h"
 #include "platform/gui_application.h"

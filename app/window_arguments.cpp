@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/build_settings.h"
-#include "app/cli/absolute_paths.h"
+#include "app/selection/absolute_paths.h"
 #include "platform/paths.h"
 
 namespace velquist {

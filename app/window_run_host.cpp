@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/cli/given_photos.h"
+#include "app/selection/given_photos.h"
 
 namespace velquist {
 

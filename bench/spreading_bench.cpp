@@ -11,7 +11,7 @@
 
 #include "album/coordinates.h"
 #include "album/photo_table.h"
-#include "platform/number_text.h"
+#include "base/number_text.h"
 
 namespace velquist {
 namespace {

@@ -1,35 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "exif/exif.h"
 
-// The entry to the reader: the JPEG marker searches, the TIFF header, and the public
-// functions over a buffer or a ByteSource. The directories are walked in ifd_walk.cpp.
-#include <algorithm>
-#include <cstring>
+// The entry to the reader: the EXIF segment of a JPEG stream as jpeg.cpp finds it, the TIFF
+// header, and the public functions over a buffer or a ByteSource. The directories are walked
+// in ifd_walk.cpp.
 #include <limits>
 
 #include "exif/byte_order.h"
 #include "exif/byte_view.h"
 #include "exif/ifd_entry.h"
 #include "exif/ifd_walk.h"
+#include "exif/jpeg.h"
 
 namespace velquist {
 namespace {
 
 using exif_detail::BlockView;
+using exif_detail::FindEndOfImage;
+using exif_detail::FindExifApp1;
+using exif_detail::Found;
+using exif_detail::kApp1HeaderSize;
+using exif_detail::kExifIdentifier;
+using exif_detail::kIdentifierSize;
+using exif_detail::kMarkerPrefix;
+using exif_detail::kStartOfImage;
 using exif_detail::kTiffBase;
 using exif_detail::ReadU16;
 using exif_detail::ReadU32;
 using exif_detail::StreamBytes;
-
-// JPEG markers: each is FF followed by its code.
-constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kApp1 = 0xE1;
-
-// 'E', 'x', 'i', 'f', '\0', '\0': the first bytes of the block.
-constexpr std::uint8_t kExifIdentifier[] = {0x45, 0x78, 0x69, 0x66, 0x00, 0x00};
-constexpr std::uint64_t kIdentifierSize = sizeof kExifIdentifier;
 
 // The TIFF header, in block offsets: it follows the 6-byte identifier.
 //
@@ -46,11 +44,6 @@ constexpr std::uint8_t kBigEndianMark = 0x4D;     // 'M'
 constexpr std::uint16_t kTiffMagic = 42;
 // The APP1 length counts itself; a shorter one cannot hold the identifier and TIFF header.
 constexpr std::uint16_t kMinApp1Length = 16;
-// The marker (2 bytes) and the APP1 length field (2 bytes) before the block.
-constexpr std::uint64_t kApp1HeaderSize = 4;
-
-// How much of a stream the marker searches ask for at a time.
-constexpr std::uint64_t kSearchChunk = 4096;
 
 ExifStatus ParseBlock(BlockView& view, ExifInfo& info) {
   const std::uint32_t length = view.Length();
@@ -98,58 +91,6 @@ ExifStatus ParseBlock(BlockView& view, ExifInfo& info) {
   // Only a source that failed to hand out bytes can fail here, and then the result says
   // nothing about the photo: its owner reports the read failure.
   return view.Failed() ? ExifMalformed : ExifOk;
-}
-
-// Outcome of a marker search over a stream.
-struct Found {
-  ExifStatus status = ExifOk;  // ExifOk, the search's own failure, or ExifMalformed when
-                               // the source could not hand out its bytes
-  std::uint64_t position = 0;
-};
-
-// Backwards from the end for the last FF D9 pair starting at byte 2 or later; the result's
-// position is the effective length, the end of that pair. Windows overlap by one byte so
-// that a pair straddling two windows is seen.
-Found FindEndOfImage(StreamBytes& source, std::uint64_t length) {
-  std::uint64_t high = length;
-  while (true) {
-    const std::uint64_t low = high - 2 > kSearchChunk ? high - kSearchChunk : 2;
-    const std::uint8_t* window = source.Get(low, high - low);
-    if (window == nullptr) return {ExifMalformed, 0};
-    for (std::uint64_t p = high - 2;; --p) {
-      if (window[p - low] == kMarkerPrefix && window[p - low + 1] == kEndOfImage) {
-        return {ExifOk, p + 2};
-      }
-      if (p == low) break;
-    }
-    if (low == 2) return {ExifNotJpeg, 0};
-    high = low + 1;
-  }
-}
-
-// Forwards from byte 0 for the first FF E1 pair whose segment payload, the bytes after its
-// 2-byte length, begins with the EXIF identifier. Like the end search it ignores the segment
-// structure and looks at every byte; other APP1 segments (XMP, for instance) are passed
-// over. A pair with fewer than 6 bytes left after its length field before `end` cannot
-// carry the identifier. Windows overlap so that each candidate's 10 bytes are in one window.
-Found FindExifApp1(StreamBytes& source, std::uint64_t end) {
-  constexpr std::uint64_t kCandidateSize = kApp1HeaderSize + kIdentifierSize;
-  if (end < kCandidateSize) return {ExifNoExifBlock, 0};
-  const std::uint64_t last = end - kCandidateSize;
-  for (std::uint64_t start = 0; start <= last; start += kSearchChunk) {
-    const std::uint64_t windowEnd = std::min(start + kSearchChunk + kCandidateSize - 1, end);
-    const std::uint8_t* window = source.Get(start, windowEnd - start);
-    if (window == nullptr) return {ExifMalformed, 0};
-    const std::uint64_t stop = std::min(start + kSearchChunk - 1, last);
-    for (std::uint64_t i = start; i <= stop; ++i) {
-      const std::uint8_t* p = window + (i - start);
-      if (p[0] == kMarkerPrefix && p[1] == kApp1 &&
-          std::memcmp(p + kApp1HeaderSize, kExifIdentifier, kIdentifierSize) == 0) {
-        return {ExifOk, i};
-      }
-    }
-  }
-  return {ExifNoExifBlock, 0};
 }
 
 ExifStatus ParseStream(StreamBytes& source, std::uint64_t length, ExifInfo& info) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/extended_float.h"
 #include "exif/byte_order.h"
-#include "platform/extended_float.h"
 
 namespace velquist::exif_detail {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <system_error>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 
 namespace velquist {

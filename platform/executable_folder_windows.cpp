@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 #include "platform/windows_support.h"
 

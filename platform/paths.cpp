@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/utf8.h"
+#include "base/utf8.h"
 #ifdef _WIN32
 #include "platform/windows_support.h"
 #endif

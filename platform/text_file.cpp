@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/errors.h"
+#include "base/utf8.h"
 #include "platform/atomic_file.h"
-#include "platform/errors.h"
 #include "platform/file_errors.h"
 #include "platform/read_only_file.h"
-#include "platform/utf8.h"
 
 namespace velquist {
 

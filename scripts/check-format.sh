@@ -7,7 +7,7 @@ format=${CLANG_FORMAT:-clang-format}
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 else
-  mapfile -t files < <(find app album exif platform tests bench -name '*.cpp' -o -name '*.h')
+  mapfile -t files < <(find app album base exif platform tests bench -name '*.cpp' -o -name '*.h')
 fi
 "$format" --dry-run --Werror "${files[@]}"
 echo "${#files[@]} files laid out as .clang-format says"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/cli/given_photos.h"
+#include "app/selection/given_photos.h"
 #include "platform/open_document.h"
 
 namespace velquist {

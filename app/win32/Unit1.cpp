@@ -23,8 +23,8 @@
 #include "app/win32/control_ids.h"
 #include "app/window_arguments.h"
 #include "app/window_run_host.h"
+#include "base/errors.h"
 #include "platform/error_box.h"
-#include "platform/errors.h"
 #include "platform/open_document.h"
 #include "platform/windows_support.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/arguments.h"
+#include "app/selection/arguments.h"
 #include "app/win32/Unit1.h"
 #include "app/window_arguments.h"
 #include "platform/console.h"

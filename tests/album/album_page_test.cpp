@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/utf8.h"
+#include "base/errors.h"
+#include "base/utf8.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/test_dirs.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/number_text.h"
+#include "base/errors.h"
+#include "base/number_text.h"
 #include "tests/album/reference_spreading.h"
 
 namespace velquist {

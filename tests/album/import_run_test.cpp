@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "album/photo_table.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 #include "tests/support/exif_builder.h"
 #include "tests/support/file_fixtures.h"

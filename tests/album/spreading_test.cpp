@@ -9,7 +9,7 @@
 
 #include "album/coordinates.h"
 #include "album/photo_table.h"
-#include "platform/number_text.h"
+#include "base/number_text.h"
 #include "tests/album/reference_spreading.h"
 
 namespace velquist {

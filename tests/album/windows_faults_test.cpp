@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "album/photo_reader.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 #include "platform/read_only_file.h"
 #include "platform/text_file.h"

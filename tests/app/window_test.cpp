@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "app/cli/arguments.h"
+#include "app/selection/arguments.h"
 #include "platform/error_box.h"
 #include "platform/gui_application.h"
 #include "platform/gui_text.h"

@@ -41,8 +41,8 @@
 #include "album/coordinates.h"
 #include "album/import_host.h"
 #include "album/photo_table.h"
+#include "base/number_text.h"
 #include "page_script.h"
-#include "platform/number_text.h"
 #include "platform/paths.h"
 
 namespace {

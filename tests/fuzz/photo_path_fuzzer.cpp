@@ -30,8 +30,8 @@
 #include "album/photo_file.h"
 #include "album/photo_reader.h"
 #include "album/photo_table.h"
+#include "base/number_text.h"
 #include "exif/exif.h"
-#include "platform/number_text.h"
 
 namespace {
 

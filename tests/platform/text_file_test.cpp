@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 #include "tests/support/file_fixtures.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 
 namespace velquist::testing {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/folder_photos.h"
+#include "app/selection/folder_photos.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "app/cli/folder_kinds.h"
-#include "app/cli/name_patterns.h"
-#include "platform/errors.h"
+#include "app/selection/folder_kinds.h"
+#include "app/selection/name_patterns.h"
+#include "base/errors.h"
 #include "platform/paths.h"
 
 namespace velquist {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Photos named outside the open dialog (a command line, a drop on the window) taken as the
 // dialog would have picked them.
-#ifndef VELQUIST_APP_CLI_GIVEN_PHOTOS_H
-#define VELQUIST_APP_CLI_GIVEN_PHOTOS_H
+#ifndef VELQUIST_APP_SELECTION_GIVEN_PHOTOS_H
+#define VELQUIST_APP_SELECTION_GIVEN_PHOTOS_H
 
 #include <filesystem>
 #include <string>
@@ -24,4 +24,4 @@ std::vector<std::filesystem::path> GivenPhotoPaths(const std::vector<std::string
 
 }  // namespace velquist
 
-#endif  // VELQUIST_APP_CLI_GIVEN_PHOTOS_H
+#endif  // VELQUIST_APP_SELECTION_GIVEN_PHOTOS_H

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/extended_float.h"
+#include "base/extended_float.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/folder_photos.h"
+#include "app/selection/folder_photos.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/folder_kinds.h"
-#include "app/cli/name_patterns.h"
-#include "platform/errors.h"
+#include "app/selection/folder_kinds.h"
+#include "app/selection/name_patterns.h"
+#include "base/errors.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/folder_kinds.h"
+#include "app/selection/folder_kinds.h"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Telling velquist-cli's PHOTOs that are folders from those that are files.
-#ifndef VELQUIST_APP_CLI_FOLDER_KINDS_H
-#define VELQUIST_APP_CLI_FOLDER_KINDS_H
+#ifndef VELQUIST_APP_SELECTION_FOLDER_KINDS_H
+#define VELQUIST_APP_SELECTION_FOLDER_KINDS_H
 
 #include <filesystem>
 #include <vector>
@@ -14,4 +14,4 @@ std::vector<bool> WhichAreFolders(const std::vector<std::filesystem::path>& path
 
 }  // namespace velquist
 
-#endif  // VELQUIST_APP_CLI_FOLDER_KINDS_H
+#endif  // VELQUIST_APP_SELECTION_FOLDER_KINDS_H

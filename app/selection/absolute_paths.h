@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // velquist-cli's PHOTOs made absolute, as the window's file dialog reports picked files.
-#ifndef VELQUIST_APP_CLI_ABSOLUTE_PATHS_H
-#define VELQUIST_APP_CLI_ABSOLUTE_PATHS_H
+#ifndef VELQUIST_APP_SELECTION_ABSOLUTE_PATHS_H
+#define VELQUIST_APP_SELECTION_ABSOLUTE_PATHS_H
 
 #include <filesystem>
 #include <optional>
@@ -26,4 +26,4 @@ class AbsolutePaths {
 
 }  // namespace velquist
 
-#endif  // VELQUIST_APP_CLI_ABSOLUTE_PATHS_H
+#endif  // VELQUIST_APP_SELECTION_ABSOLUTE_PATHS_H

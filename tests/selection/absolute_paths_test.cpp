@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/absolute_paths.h"
+#include "app/selection/absolute_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The file names that the window's open dialog would show under its selected filter entry.
-#ifndef VELQUIST_APP_CLI_NAME_PATTERNS_H
-#define VELQUIST_APP_CLI_NAME_PATTERNS_H
+#ifndef VELQUIST_APP_SELECTION_NAME_PATTERNS_H
+#define VELQUIST_APP_SELECTION_NAME_PATTERNS_H
 
 #include <string>
 #include <string_view>
@@ -21,4 +21,4 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 }  // namespace velquist
 
-#endif  // VELQUIST_APP_CLI_NAME_PATTERNS_H
+#endif  // VELQUIST_APP_SELECTION_NAME_PATTERNS_H

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Errors raised by the platform layer. They are not caught where they arise: they end the
-// current command and reach whoever shows them (the window's error box, the CLI's stderr).
-#ifndef VELQUIST_PLATFORM_ERRORS_H
-#define VELQUIST_PLATFORM_ERRORS_H
+// Errors raised below the windows. They are not caught where they arise: they end the current
+// command and reach whoever shows them (the window's error box, the CLI's stderr).
+#ifndef VELQUIST_BASE_ERRORS_H
+#define VELQUIST_BASE_ERRORS_H
 
 #include <stdexcept>
 #include <string>
@@ -35,4 +35,4 @@ class ListIndexError : public PlatformError {
 
 }  // namespace velquist
 
-#endif  // VELQUIST_PLATFORM_ERRORS_H
+#endif  // VELQUIST_BASE_ERRORS_H

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/number_text.h"
+#include "base/number_text.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/errors.h"
-#include "platform/extended_float.h"
+#include "base/errors.h"
+#include "base/extended_float.h"
 
 namespace velquist {
 

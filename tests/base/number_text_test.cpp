@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/number_text.h"
+#include "base/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 
 namespace velquist {
 namespace {

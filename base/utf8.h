@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Walking UTF-8 texts that may hold bytes of any kind (file names, EXIF texts), and the
 // UTF-16 form of their characters.
-#ifndef VELQUIST_PLATFORM_UTF8_H
-#define VELQUIST_PLATFORM_UTF8_H
+#ifndef VELQUIST_BASE_UTF8_H
+#define VELQUIST_BASE_UTF8_H
 
 #include <cstddef>
 #include <string>
@@ -101,4 +101,4 @@ inline Utf16Units ToUtf16(char32_t c) {
 
 }  // namespace velquist
 
-#endif  // VELQUIST_PLATFORM_UTF8_H
+#endif  // VELQUIST_BASE_UTF8_H

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // velquist-cli's command line: options and PHOTOs.
-#ifndef VELQUIST_APP_CLI_ARGUMENTS_H
-#define VELQUIST_APP_CLI_ARGUMENTS_H
+#ifndef VELQUIST_APP_SELECTION_ARGUMENTS_H
+#define VELQUIST_APP_SELECTION_ARGUMENTS_H
 
 #include <filesystem>
 #include <optional>
@@ -36,4 +36,4 @@ Options ParseArguments(const std::vector<std::string_view>& arguments, bool phot
 
 }  // namespace velquist
 
-#endif  // VELQUIST_APP_CLI_ARGUMENTS_H
+#endif  // VELQUIST_APP_SELECTION_ARGUMENTS_H

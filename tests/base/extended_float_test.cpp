@@ -3,7 +3,7 @@
 // for every operation, on hard cases and on a few hundred thousand seeded random values.
 // Where `long double` is not the x87 format (MSVC, ARM, a build with -mlong-double-64) the
 // comparisons are skipped and only the worked examples, whose results are known, run.
-#include "platform/extended_float.h"
+#include "base/extended_float.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "platform/number_text.h"
+#include "base/number_text.h"
 
 namespace velquist {
 namespace {

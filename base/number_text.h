@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Number <-> text conversions. Every number text of the program uses a full stop as decimal
 // separator whatever the user's locale: the texts go unquoted into the album page's script.
-#ifndef VELQUIST_PLATFORM_NUMBER_TEXT_H
-#define VELQUIST_PLATFORM_NUMBER_TEXT_H
+#ifndef VELQUIST_BASE_NUMBER_TEXT_H
+#define VELQUIST_BASE_NUMBER_TEXT_H
 
 #include <string>
 #include <string_view>
 
-#include "platform/extended_float.h"
+#include "base/extended_float.h"
 
 namespace velquist {
 
@@ -31,4 +31,4 @@ double TextToFloat(std::string_view text);
 
 }  // namespace velquist
 
-#endif  // VELQUIST_PLATFORM_NUMBER_TEXT_H
+#endif  // VELQUIST_BASE_NUMBER_TEXT_H

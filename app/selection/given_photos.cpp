@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/given_photos.h"
+#include "app/selection/given_photos.h"
 
 #include <utility>
 
-#include "app/cli/absolute_paths.h"
-#include "app/cli/folder_photos.h"
-#include "app/cli/name_patterns.h"
+#include "app/selection/absolute_paths.h"
+#include "app/selection/folder_photos.h"
+#include "app/selection/name_patterns.h"
 
 namespace velquist {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/arguments.h"
+#include "app/selection/arguments.h"
 
 #include "platform/paths.h"
 #include "platform/text_file.h"

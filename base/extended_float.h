@@ -4,8 +4,8 @@
 // precision; `long double` has it only with some compilers on x86 (MSVC and ARM give 53 or
 // 113 bits), so the texts would otherwise differ in their last digit from one build to the
 // next.
-#ifndef VELQUIST_PLATFORM_EXTENDED_FLOAT_H
-#define VELQUIST_PLATFORM_EXTENDED_FLOAT_H
+#ifndef VELQUIST_BASE_EXTENDED_FLOAT_H
+#define VELQUIST_BASE_EXTENDED_FLOAT_H
 
 #include <cstdint>
 #include <string>
@@ -56,4 +56,4 @@ class ExtendedFloat {
 
 }  // namespace velquist
 
-#endif  // VELQUIST_PLATFORM_EXTENDED_FLOAT_H
+#endif  // VELQUIST_BASE_EXTENDED_FLOAT_H

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/cli/name_patterns.h"
+#include "app/selection/name_patterns.h"
 
 #include <algorithm>
 #include <optional>

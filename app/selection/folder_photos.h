@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // velquist-cli's folders stand for the photos in them, as the open dialog lists them.
-#ifndef VELQUIST_APP_CLI_FOLDER_PHOTOS_H
-#define VELQUIST_APP_CLI_FOLDER_PHOTOS_H
+#ifndef VELQUIST_APP_SELECTION_FOLDER_PHOTOS_H
+#define VELQUIST_APP_SELECTION_FOLDER_PHOTOS_H
 
 #include <filesystem>
 #include <string>
@@ -21,4 +21,4 @@ std::vector<std::filesystem::path> ExpandFolders(std::vector<std::filesystem::pa
 
 }  // namespace velquist
 
-#endif  // VELQUIST_APP_CLI_FOLDER_PHOTOS_H
+#endif  // VELQUIST_APP_SELECTION_FOLDER_PHOTOS_H
