@@ -3,7 +3,11 @@
 // the map libraries, their styles and the world outline are put inline, so that a page opened
 // from the photo folder needs nothing but map tiles from the network.
 //
-// Usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT
+// Usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT [DEPFILE]
+//
+// With DEPFILE it also writes every file it read there, in the form make and ninja read, so
+// that the build knows the template's parts from the template alone: a part named only in the
+// source still rebuilds the template when it changes.
 //
 // The source names what goes inline with marker lines of their own:
 //   <!-- inline-page-style: page.css -->                 a <style> element, beside the source
@@ -13,12 +17,25 @@
 //   /* inline-topology: world-atlas/countries-110m.json */   the topology as a JSON text
 //   <!-- inline-licenses -->                            the licences of what went inline
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
-const [sourcePath, modulesPath, outputPath] = process.argv.slice(2);
+const [sourcePath, modulesPath, outputPath, depfilePath] = process.argv.slice(2);
 if (!sourcePath || !modulesPath || !outputPath) {
-  console.error('usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT');
+  console.error('usage: node build_template.mjs SOURCE NODE_MODULES OUTPUT [DEPFILE]');
   process.exit(2);
+}
+
+// Every file the template is made of, for the depfile.
+const inputs = new Set();
+function read(path, encoding) {
+  const content = readFileSync(path, encoding);
+  inputs.add(resolve(path));
+  return content;
+}
+
+// A path in a depfile: blanks, '#' and '$' escaped as make and ninja read them.
+function depfilePathText(path) {
+  return path.replace(/[ #]/g, (c) => `\\${c}`).replace(/\$/g, '$$$$');
 }
 
 const Placeholders = [
@@ -45,7 +62,7 @@ function checked(what, text) {
 const packagesUsed = new Set();
 function readModule(relative) {
   packagesUsed.add(relative.split('/')[0]);
-  return readFileSync(join(modulesPath, relative));
+  return read(join(modulesPath, relative));
 }
 
 // Characters beyond ASCII (in the libraries' string literals) are written as \u escapes.
@@ -83,13 +100,13 @@ function topology(relative) {
 
 // The page's own parts, kept beside the source.
 function pagePart(relative) {
-  const text = readFileSync(join(dirname(sourcePath), relative), 'utf8').trimEnd();
+  const text = read(join(dirname(sourcePath), relative), 'utf8').trimEnd();
   return checked(relative, text);
 }
 
 function licenses() {
   const texts = [...packagesUsed].sort().map((name) => {
-    const info = JSON.parse(readFileSync(join(modulesPath, name, 'package.json'), 'utf8'));
+    const info = JSON.parse(read(join(modulesPath, name, 'package.json'), 'utf8'));
     const file = ['LICENSE', 'LICENSE.md', 'MIT-LICENCE.txt', 'LICENSE.txt']
       .map((candidate) => join(modulesPath, name, candidate))
       .find((candidate) => {
@@ -101,14 +118,14 @@ function licenses() {
         }
       });
     if (!file) fail(`no licence file in ${name}`);
-    const text = readFileSync(file, 'utf8').replace(/[^\x09\x0A\x0D\x20-\x7E]/g, '?').trim();
+    const text = read(file, 'utf8').replace(/[^\x09\x0A\x0D\x20-\x7E]/g, '?').trim();
     return `${name} ${info.version} (${info.license})\n\n${text}`;
   });
   const body = texts.join('\n\n----------------------------------------\n\n');
   return `<!--\nThird-party software inlined in this page:\n\n${checked('licences', body)}\n-->`;
 }
 
-const source = readFileSync(sourcePath, 'utf8');
+const source = read(sourcePath, 'utf8');
 const built = source
   .replace(/^[ \t]*<!-- inline-page-style: (\S+) -->[ \t]*$/gm, (_, path) => `<style>\n${pagePart(path)}\n</style>`)
   .replace(/^[ \t]*<!-- inline-page-script: (\S+) -->[ \t]*$/gm, (_, path) => `<script>\n${pagePart(path)}\n</script>`)
@@ -130,3 +147,7 @@ mkdirSync(dirname(outputPath), { recursive: true });
 const temporary = `${outputPath}.${process.pid}.tmp`;
 writeFileSync(temporary, built);
 renameSync(temporary, outputPath);
+if (depfilePath) {
+  const lines = [...inputs].sort().map((path) => ` ${depfilePathText(path)}`);
+  writeFileSync(depfilePath, `${depfilePathText(resolve(outputPath))}:${lines.join(' \\\n')}\n`);
+}

@@ -180,6 +180,25 @@ describe('the album from the program\'s lists', () => {
     assert.match(summary, /^6 photos \u00B7 .+ \u00B7 2 days \u00B7 1[0-9]\.[0-9] km$/);
   });
 
+  test('the page reads names, times, positions, count and thumbnails; the other lists are kept for other templates', () => {
+    const read = new Set();
+    const watched = new Proxy({ ...data, markerPositions: [[1, 2]], first: [1, 2] }, {
+      get(target, key) {
+        read.add(key);
+        return target[key];
+      },
+    });
+    const withAll = photos.buildAlbum(watched, texts);
+    assert.deepEqual([...read].sort(), ['count', 'names', 'positions', 'thumbnails', 'times']);
+    const seen = (a) => plain(a.photos.map((p) => [p.name, p.kind, p.position, p.spot?.index]));
+    assert.deepEqual(seen(withAll), seen(album));
+    // The page's other parts take the album, not the lists; only the late thumbnails are read.
+    const main = readFileSync(join(scripts, 'main.js'), 'utf8');
+    assert.deepEqual([...new Set(main.match(/\bdata\.\w+/g))], ['data.thumbnails']);
+    const template = readFileSync(join(scripts, '../template.html'), 'utf8');
+    assert.match(template, /markerPositions: \[\{velq_latlngs_short\}\],\n\s*first: \[\{velq_lat_long_photo_1\}\],/);
+  });
+
   test('a count beyond the lists is cut to them; short or missing lists give fewer photos', () => {
     assert.equal(photos.buildAlbum({ ...data, count: 99 }, texts).photos.length, 6);
     assert.equal(photos.buildAlbum({ ...data, names: data.names.slice(0, 2) }, texts).photos.length, 2);
