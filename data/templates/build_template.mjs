@@ -16,6 +16,7 @@
 //   <!-- inline-script: leaflet/dist/leaflet.js -->      a <script> element
 //   /* inline-topology: world-atlas/countries-110m.json */   the topology as a JSON text
 //   <!-- inline-licenses -->                            the licences of what went inline
+//   <!-- note: ... -->                                  for the template's editors: left out
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 
@@ -127,6 +128,7 @@ function licenses() {
 
 const source = read(sourcePath, 'utf8');
 const built = source
+  .replace(/^[ \t]*<!-- note:[\s\S]*?-->[ \t]*\n/gm, '')
   .replace(/^[ \t]*<!-- inline-page-style: (\S+) -->[ \t]*$/gm, (_, path) => `<style>\n${pagePart(path)}\n</style>`)
   .replace(/^[ \t]*<!-- inline-page-script: (\S+) -->[ \t]*$/gm, (_, path) => `<script>\n${pagePart(path)}\n</script>`)
   .replace(/^[ \t]*<!-- inline-style: (\S+) -->[ \t]*$/gm, (_, path) => style(path))

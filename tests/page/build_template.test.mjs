@@ -13,7 +13,7 @@ const builder = join(dirname(fileURLToPath(import.meta.url)), '../../data/templa
 const placeholders = ['{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
   '{velq_latlngs_short}', '{velq_file_count}', '{velq_thumbnails}'];
 
-test('the depfile names the output and every part the template names, blanks and # escaped', (t) => {
+test('the depfile names the output and every part the template names, blanks and # escaped; notes are left out', (t) => {
   const root = mkdtempSync(join(tmpdir(), 'velquist template #1 '));
   t.after(() => rmSync(root, { recursive: true, force: true }));
   const source = join(root, 'template.html');
@@ -25,6 +25,8 @@ test('the depfile names the output and every part the template names, blanks and
     '<!-- inline-page-style: page.css -->',
     '<!-- inline-page-script: scripts/one.js -->',
     '<!-- inline-page-script: scripts/two.js -->',
+    '<!-- note: for the template\'s editors,',
+    '     over two lines -->',
     `<script>var lists = [${placeholders.join(', ')}];</script>`, ''].join('\n'));
   const output = join(root, 'out', 'template.html');
   const depfile = join(root, 'template.html.d');
@@ -36,5 +38,7 @@ test('the depfile names the output and every part the template names, blanks and
   assert.equal(target, escaped(output));
   assert.deepEqual(inputs.sort(), [source, join(root, 'page.css'), join(root, 'scripts', 'one.js'),
     join(root, 'scripts', 'two.js')].map(escaped).sort());
-  assert.match(readFileSync(output, 'utf8'), /var two = 2;/);
+  const built = readFileSync(output, 'utf8');
+  assert.match(built, /var two = 2;/);
+  assert.doesNotMatch(built, /note:|editors|over two lines/);
 });

@@ -196,6 +196,7 @@ describe('the album from the program\'s lists', () => {
     const main = readFileSync(join(scripts, 'main.js'), 'utf8');
     assert.deepEqual([...new Set(main.match(/\bdata\.\w+/g))], ['data.thumbnails']);
     const template = readFileSync(join(scripts, '../template.html'), 'utf8');
+    assert.match(template, /<!-- note: The lists this page reads are names, times, positions and count/);
     assert.match(template, /markerPositions: \[\{velq_latlngs_short\}\],\n\s*first: \[\{velq_lat_long_photo_1\}\],/);
   });
 
