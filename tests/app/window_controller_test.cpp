@@ -64,6 +64,8 @@ class FakeToolkit final : public WindowToolkit {
   std::function<void()> atTheDialog;
   // A quit of the event loop that the loop meets during the run, with its exit code.
   std::optional<int> loopQuit;
+  // Hand-overs kept back by the event loop until ReleaseHandOvers, as if it delivered them late.
+  bool holdHandOvers = false;
 
   // Handles what has been posted, as an idle event loop does.
   void TurnLoop() {
@@ -71,7 +73,26 @@ class FakeToolkit final : public WindowToolkit {
     }
   }
 
+  // Delivers the hand-overs held back; how many there were.
+  int ReleaseHandOvers() {
+    int held = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      held = std::exchange(heldHandOvers_, 0);
+    }
+    for (int i = 0; i < held; ++i) Post([this] { controller->HandOver(); });
+    TurnLoop();
+    return held;
+  }
+
   void PostHandOver() override {
+    {
+      const std::lock_guard lock(mutex_);
+      if (holdHandOvers) {
+        ++heldHandOvers_;
+        return;
+      }
+    }
     Post([this] { controller->HandOver(); });
   }
   void PostRunEnded() override {
@@ -166,6 +187,7 @@ class FakeToolkit final : public WindowToolkit {
   std::mutex mutex_;
   std::condition_variable queueChanged_;
   std::deque<std::function<void()>> queue_;
+  int heldHandOvers_ = 0;
 };
 
 class WindowControllerTest : public ::testing::Test {
@@ -247,6 +269,22 @@ TEST_F(WindowControllerTest, ARunOnGivenPhotosWritesThePageAndTheLog) {
   EXPECT_FALSE(toolkit_.progress);
   EXPECT_TRUE(toolkit_.messages.empty());
   EXPECT_FALSE(controller_.RunInProgress());
+}
+
+// A hand-over that reaches the window's thread only after its run is over finds no run, and
+// changes nothing: the run's last hand-over has shown everything already.
+TEST_F(WindowControllerTest, AHandOverDeliveredAfterItsRunFindsNoRun) {
+  controller_.FormShow();
+  toolkit_.holdHandOvers = true;
+  controller_.ImportGiven({Photo("rome.jpg"), Photo("eiffel.jpg")});
+  toolkit_.holdHandOvers = false;
+  toolkit_.progress.reset();
+
+  EXPECT_GT(toolkit_.ReleaseHandOvers(), 0);
+
+  EXPECT_EQ(toolkit_.log, LogOfTwo());
+  EXPECT_FALSE(toolkit_.progress);
+  EXPECT_TRUE(fs::exists(Page()));
 }
 
 TEST_F(WindowControllerTest, AddPhotosRunsOnTheDialogsPicksAndACancelLeavesAnEmptyLog) {
