@@ -30,25 +30,18 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QWindow>
-#include <exception>
-#include <thread>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "album/dialog_filter.h"
-#include "album/import_run.h"
-#include "app/build_settings.h"
-#include "app/data_files.h"
 #include "app/form_design.h"
-#include "app/window_arguments.h"
-#include "app/window_run_host.h"
 #include "platform/desktop.h"
 #include "platform/error_box.h"
 #include "platform/gui_text.h"
 
 namespace velquist {
-
-std::filesystem::path TemplatePath;
-std::string VersionLabel;
 
 namespace {
 
@@ -75,7 +68,7 @@ QString AnyCasePattern(std::string_view pattern) {
 
 // The lines go at the very end, each followed by its line break; the insertion point ends
 // behind them, which keeps the newest line in view.
-void AppendLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+void AppendToMemo(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   QString text;
   for (const std::string& line : lines) {
@@ -102,27 +95,101 @@ std::vector<std::filesystem::path> DraggedPaths(const QMimeData* data) {
 
 }  // namespace
 
-// The run's host on the run's own thread, reaching the window through Qt's queued calls.
-class TForm1::RunHost final : public WindowRunHost {
+// The controller's toolkit: Qt's queued calls to the window's thread, the window's widgets,
+// and its services for the person and the desktop.
+class TForm1::Toolkit final : public WindowToolkit {
  public:
-  RunHost(TForm1& window, std::optional<std::vector<std::filesystem::path>> given)
-      : WindowRunHost(window, std::move(given)), window_(window) {}
+  explicit Toolkit(TForm1& form) : form_(form) {}
 
- private:
+  // Each post goes to the controller, with the window as the context: what is still queued
+  // when the window goes is dropped with it.
   void PostHandOver() override {
     QMetaObject::invokeMethod(
-        &window_, [this] { HandOver(); }, Qt::QueuedConnection);
+        &form_, [&form = form_] { form.controller_.HandOver(); }, Qt::QueuedConnection);
   }
 
-  void RunOnWindow(const std::function<void()>& call) override {
-    QMetaObject::invokeMethod(&window_, call, Qt::BlockingQueuedConnection);
+  void PostRunEnded() override {
+    QMetaObject::invokeMethod(
+        &form_, [&form = form_] { form.controller_.RunThreadEnded(); }, Qt::QueuedConnection);
   }
 
-  void ShowLines(const std::vector<std::string>& lines) override {
-    AppendLines(window_.Memo1, lines);
+  void RunOnWindowThread(const std::function<void()>& call) override {
+    QMetaObject::invokeMethod(&form_, call, Qt::BlockingQueuedConnection);
   }
 
-  TForm1& window_;
+  void PostStartRun() override {
+    QTimer::singleShot(0, &form_, [&form = form_] {
+      RunGuarded([&form] { form.controller_.StartScheduledRun(); });
+    });
+  }
+
+  std::optional<int> TurnLoopUntil(const std::function<bool()>& finished) override {
+    // No QEventLoop of its own: once the application quits, QEventLoop::exec returns at once
+    // every time, and such a loop would spin without ever handling the run's end. A quit
+    // during the run stays with the application's loop, which ends once the run is over.
+    while (!finished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return std::nullopt;
+  }
+
+  // The show event runs FormShow.
+  void Show() override { form_.show(); }
+
+  void SetCaption(const std::string& text) override { form_.setWindowTitle(CaptionText(text)); }
+
+  void SetRunControlsEnabled(bool enabled) override {
+    form_.Button1->setEnabled(enabled);
+    form_.AddPhotos1->setEnabled(enabled);
+  }
+
+  void ShowProgress(const std::string& text) override {
+    form_.ProgressLabel->setText(ToQString(text));
+    form_.ProgressLabel->show();
+  }
+
+  void HideProgress() override {
+    form_.ProgressLabel->hide();
+    form_.ProgressLabel->clear();
+  }
+
+  void ClearLog() override { form_.Memo1->clear(); }
+
+  void AppendLines(const std::vector<std::string>& lines) override {
+    AppendToMemo(form_.Memo1, lines);
+  }
+
+  void RunEnded() override { emit form_.RunFinished(); }
+
+  void Close() override { form_.close(); }
+
+  // Exit's status 0 is Qt's own quit, which closes the windows first; no other comes here
+  // from Qt, whose loop keeps a quit during a run itself.
+  void Quit(int exitCode) override {
+    if (exitCode == 0) {
+      QCoreApplication::quit();
+    } else {
+      QCoreApplication::exit(exitCode);
+    }
+  }
+
+  bool PickFiles(const OpenDialogSettings& settings,
+                 std::vector<std::filesystem::path>& picked) override {
+    return form_.services_.pickFiles(settings, picked);
+  }
+
+  void ShowMessage(const std::string& text) override {
+    form_.services_.showMessage(ToQString(text));
+  }
+
+  void OpenDocument(const std::filesystem::path& document) override {
+    form_.services_.open(DocumentUrl(document));
+  }
+
+  void OpenAddress(const std::string& address) override {
+    form_.services_.open(QUrl(ToQString(address)));
+  }
+
+ private:
+  TForm1& form_;
 };
 
 QStringList DialogNameFilters(std::string_view filter) {
@@ -140,7 +207,10 @@ QStringList DialogNameFilters(std::string_view filter) {
 
 TForm1::TForm1(std::filesystem::path programFolder, WindowServices services, QWidget* parent)
     : QMainWindow(parent),
-      programFolder_(std::move(programFolder)),
+      toolkit_(std::make_unique<Toolkit>(*this)),
+      controller_(std::move(programFolder), *toolkit_),
+      HomePageAddress(controller_.HomePageAddress),
+      VersionFilePath(controller_.VersionFilePath),
       services_(std::move(services)) {
   CreateForm();
   CreatePanel();
@@ -213,7 +283,8 @@ void TForm1::CreatePanel() {
   SetGeometry(Button1, Button1Rect);
   Button1->setAutoDefault(false);
   Button1->setDefault(false);
-  connect(Button1, &QPushButton::clicked, this, GuardedSlot(this, &TForm1::Button1Click));
+  connect(Button1, &QPushButton::clicked, this,
+          GuardedSlot(&controller_, &WindowController::Button1Click));
 
   ProgressLabel = new QLabel(Panel1);
   ProgressLabel->setObjectName(QStringLiteral("ProgressLabel"));
@@ -228,10 +299,10 @@ void TForm1::CreateMenu() {
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
   const auto addItem = [this](QMenu* menu, QAction*& item, const char* name, const QString& caption,
-                              void (TForm1::*handler)()) {
+                              void (WindowController::*handler)()) {
     item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
-    connect(item, &QAction::triggered, this, GuardedSlot(this, handler));
+    connect(item, &QAction::triggered, this, GuardedSlot(&controller_, handler));
   };
   const auto addSeparator = [](QMenu* menu, QAction*& item, const char* name) {
     item = menu->addSeparator();
@@ -240,18 +311,20 @@ void TForm1::CreateMenu() {
 
   File1 = MainMenu1->addMenu(ToQString(File1Caption));
   File1->setObjectName(QStringLiteral("File1"));
-  addItem(File1, AddPhotos1, "AddPhotos1", ToQString(AddPhotos1Caption), &TForm1::AddPhotos1Click);
+  addItem(File1, AddPhotos1, "AddPhotos1", ToQString(AddPhotos1Caption),
+          &WindowController::AddPhotos1Click);
   addSeparator(File1, N1, "N1");
-  addItem(File1, Exit1, "Exit1", ToQString(Exit1Caption), &TForm1::Exit1Click);
+  addItem(File1, Exit1, "Exit1", ToQString(Exit1Caption), &WindowController::Exit1Click);
 
   Help1 = MainMenu1->addMenu(ToQString(Help1Caption));
   Help1->setObjectName(QStringLiteral("Help1"));
-  addItem(Help1, Readme1, "Readme1", ToQString(Readme1Caption), &TForm1::Readme1Click);
+  addItem(Help1, Readme1, "Readme1", ToQString(Readme1Caption), &WindowController::Readme1Click);
   addSeparator(Help1, N4, "N4");
-  addItem(Help1, Homepage1, "Homepage1", ToQString(Homepage1Caption), &TForm1::Homepage1Click);
+  addItem(Help1, Homepage1, "Homepage1", ToQString(Homepage1Caption),
+          &WindowController::Homepage1Click);
   addSeparator(Help1, N3, "N3");
   addItem(Help1, OnlineHelp1, "OnlineHelp1", ToQString(OnlineHelp1Caption),
-          &TForm1::OnlineHelp1Click);
+          &WindowController::OnlineHelp1Click);
 }
 
 void TForm1::CreateStatusBar() {
@@ -278,7 +351,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // A restore from the task bar is the window system's (spontaneous) show, not a new showing.
   if (event->spontaneous()) return;
-  RunGuarded([this] { FormShow(); });
+  RunGuarded([this] { controller_.FormShow(); });
   CentreOnScreen();
 }
 
@@ -307,99 +380,16 @@ void TForm1::CentreOnScreen() {
   move(CentredFramePosition(screen->availableGeometry(), size(), frame));
 }
 
-void TForm1::FormShow() {
-  TemplatePath = DataFilePath(programFolder_, TemplateFile);
-  HomePageAddress = ProductWebAddress;
-  VersionFilePath = DataFilePath(programFolder_, VersionFile);
-  VersionLabel = ReadVersionLabel(VersionFilePath);
-  setWindowTitle(CaptionText(FormCaption(VersionLabel)));
+void TForm1::ShowAndImport(const Options& options) { controller_.ShowAndImport(options); }
+
+void TForm1::ImportGiven(std::vector<std::filesystem::path> paths) {
+  controller_.ImportGiven(std::move(paths));
 }
 
-void TForm1::Button1Click() { ImportRun(); }
-
-void TForm1::AddPhotos1Click() { ImportRun(); }
-
-void TForm1::Exit1Click() { QCoreApplication::quit(); }
-
-void TForm1::Readme1Click() {
-  services_.open(DocumentUrl(DataFilePath(programFolder_, ReadmeFile)));
-}
-
-void TForm1::Homepage1Click() { services_.open(QUrl(ToQString(HomePageAddress))); }
-
-void TForm1::OnlineHelp1Click() { services_.open(QUrl(ToQString(SupportPageAddress()))); }
-
-void TForm1::ShowAndImport(const Options& options) {
-  WindowStart start = StartFromOptions(options);
-  openPages_ = start.openPages;
-  templateOverride_ = std::move(start.templatePath);
-  show();
-  if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
-}
-
-void TForm1::ImportRun() { Run(std::nullopt); }
-
-void TForm1::ImportGiven(std::vector<std::filesystem::path> paths) { Run(std::move(paths)); }
-
-void TForm1::ScheduleRun(std::vector<std::filesystem::path> paths) {
-  runScheduled_ = true;
-  SetRunControlsEnabled(false);
-  QTimer::singleShot(0, this, [this, paths = std::move(paths)]() mutable {
-    runScheduled_ = false;
-    RunGuarded([&] { Run(std::move(paths)); });
-  });
-}
-
-void TForm1::Run(std::optional<std::vector<std::filesystem::path>> given) {
-  if (running_) return;
-  running_ = true;
-  SetRunControlsEnabled(false);
-  RunHost host(*this, std::move(given));
-  const std::filesystem::path templatePath = templateOverride_.value_or(TemplatePath);
-  std::exception_ptr error;
-  bool finished = false;
-  QEventLoop loop;
-  std::thread worker([&] {
-    try {
-      velquist::ImportRun(host, templatePath);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    // Queued behind the run's last lines.
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-          finished = true;
-          loop.quit();
-        },
-        Qt::QueuedConnection);
-  });
-  // Exit (or anything else quitting the application) ends every running loop at once; this
-  // one still waits for the run, and the application ends after it.
-  while (!finished) loop.exec();
-  worker.join();
-  host.HandOver();
-  running_ = false;
-  ProgressLabel->hide();
-  ProgressLabel->clear();
-  SetRunControlsEnabled(true);
-  emit RunFinished();
-  if (closeAfterRun_) {
-    closeAfterRun_ = false;
-    close();
-  }
-  if (error) std::rethrow_exception(error);
-}
-
-void TForm1::SetRunControlsEnabled(bool enabled) {
-  Button1->setEnabled(enabled);
-  AddPhotos1->setEnabled(enabled);
-}
+bool TForm1::RunInProgress() const { return controller_.RunInProgress(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // The run still writes to this window; it closes when the run ends.
-  if (running_) {
-    closeAfterRun_ = true;
+  if (!controller_.CloseRequested()) {
     event->ignore();
     return;
   }
@@ -407,7 +397,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (RunInProgress() || DraggedPaths(event->mimeData()).empty()) {
+  if (!controller_.AcceptsDrop(DraggedPaths(event->mimeData()))) {
     event->ignore();
     return;
   }
@@ -416,7 +406,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (RunInProgress()) {
+  if (controller_.RunInProgress()) {
     event->ignore();
     return;
   }
@@ -431,12 +421,12 @@ void TForm1::dragLeaveEvent(QDragLeaveEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
   ShowDropTarget(false);
   std::vector<std::filesystem::path> paths = DraggedPaths(event->mimeData());
-  if (RunInProgress() || paths.empty()) {
+  if (!controller_.AcceptsDrop(paths)) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
-  ScheduleRun(std::move(paths));
+  controller_.ScheduleRun(std::move(paths));
 }
 
 void TForm1::ShowDropTarget(bool shown) {
@@ -447,25 +437,16 @@ void TForm1::ShowDropTarget(bool shown) {
   Memo1->setPalette(colours);
 }
 
-void TForm1::ClearLog() { Memo1->clear(); }
+void TForm1::ClearLog() { controller_.ClearLog(); }
 
-void TForm1::AppendLog(const std::string& line) { AppendLines(Memo1, {line}); }
-
-void TForm1::PhotoStarted(std::size_t index, std::size_t count) {
-  ProgressLabel->setText(ToQString(ProgressText(index, count)));
-  ProgressLabel->show();
-}
+void TForm1::AppendLog(const std::string& line) { controller_.AppendLog(line); }
 
 bool TForm1::PickFiles(const OpenDialogSettings& settings,
                        std::vector<std::filesystem::path>& picked) {
-  return services_.pickFiles(settings, picked);
+  return controller_.PickFiles(settings, picked);
 }
 
-void TForm1::ShowMessage(const std::string& text) { services_.showMessage(ToQString(text)); }
-
-void TForm1::OpenDocument(const std::filesystem::path& path) {
-  if (openPages_) services_.open(DocumentUrl(path));
-}
+void TForm1::ShowMessage(const std::string& text) { controller_.ShowMessage(text); }
 
 bool TForm1::RunOpenDialog(const OpenDialogSettings& settings,
                            std::vector<std::filesystem::path>& picked) {

@@ -11,9 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +21,7 @@
 
 #include "album/import_host.h"
 #include "app/selection/arguments.h"
+#include "app/window_controller.h"
 
 class QAction;
 class QCloseEvent;
@@ -39,11 +40,6 @@ class QShowEvent;
 class QStatusBar;
 
 namespace velquist {
-
-// The template that every Add Photos run fills, and the version label of the caption. Both
-// live for the whole process and are set when the window is shown.
-extern std::filesystem::path TemplatePath;
-extern std::string VersionLabel;
 
 // The dialog's "Description|pattern;pattern" filter as Qt name filters. Qt matches patterns
 // with the letter case of the file system, so each pattern is spelled to match any case
@@ -69,8 +65,15 @@ struct WindowServices {
   std::function<void(const QUrl& target)> open;
 };
 
-class TForm1 : public QMainWindow, public ImportHost {
+// The window as Qt draws it. What it does is its controller's (app/window_controller.h), to
+// which the window hands its events and whose toolkit it is.
+class TForm1 : public QMainWindow {
   Q_OBJECT
+
+  class Toolkit;
+  // First of all members: HomePageAddress and VersionFilePath below name the controller's.
+  std::unique_ptr<Toolkit> toolkit_;
+  WindowController controller_;
 
  public:
   // `programFolder` holds the files that ship with the program (templates/, ini/,
@@ -79,35 +82,22 @@ class TForm1 : public QMainWindow, public ImportHost {
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
-  void FormShow();
-  void Button1Click();
-  void AddPhotos1Click();
-  void Exit1Click();
-  void Readme1Click();
-  void Homepage1Click();
-  void OnlineHelp1Click();
-
   // Shows the window; with photos in `options` (velquist's command line, as velquist-cli
   // takes it), runs the import on them once the event loop runs, as if picked in the dialog.
   void ShowAndImport(const Options& options);
-
-  // One Add Photos run over this window. The run itself goes on beside the event loop, so
-  // that the log grows and the window repaints while it reads; the call returns when it ends.
-  // Add Photos, its menu item and drops are off meanwhile.
-  void ImportRun();
-  // The same run on `paths` (absolute files and folders) instead of the dialog's picks.
+  // One Add Photos run on `paths` (absolute files and folders) instead of the dialog's picks.
+  // The run goes on beside the event loop, so that the log grows and the window repaints
+  // while it reads; the call returns when it ends. Add Photos, its menu item and drops are off
+  // meanwhile.
   void ImportGiven(std::vector<std::filesystem::path> paths);
   // Whether a run is going or about to start.
-  bool RunInProgress() const { return running_ || runScheduled_; }
+  bool RunInProgress() const;
 
   // The log and the dialogs, as the import run sees the window.
-  void ClearLog() override;
-  void AppendLog(const std::string& line) override;
-  bool PickFiles(const OpenDialogSettings& settings,
-                 std::vector<std::filesystem::path>& picked) override;
-  void ShowMessage(const std::string& text) override;
-  void OpenDocument(const std::filesystem::path& path) override;
-  void PhotoStarted(std::size_t index, std::size_t count) override;
+  void ClearLog();
+  void AppendLog(const std::string& line);
+  bool PickFiles(const OpenDialogSettings& settings, std::vector<std::filesystem::path>& picked);
+  void ShowMessage(const std::string& text);
 
   // The components; each carries its member name as its object name.
   QWidget* Panel1 = nullptr;
@@ -131,9 +121,9 @@ class TForm1 : public QMainWindow, public ImportHost {
   QAction* OnlineHelp1 = nullptr;
 
   // The home page, set by FormShow.
-  std::string HomePageAddress;
+  const std::string& HomePageAddress;
   // ini/t.txt beside the executable, set by FormShow.
-  std::filesystem::path VersionFilePath;
+  const std::filesystem::path& VersionFilePath;
 
  signals:
   // A run ended, whichever way.
@@ -149,13 +139,6 @@ class TForm1 : public QMainWindow, public ImportHost {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  class RunHost;
-
-  void Run(std::optional<std::vector<std::filesystem::path>> given);
-  // Starts a run on `paths` once the event loop is back: a drop's source waits for the drop
-  // to end, and the command line's run wants the window up first.
-  void ScheduleRun(std::vector<std::filesystem::path> paths);
-  void SetRunControlsEnabled(bool enabled);
   void ShowDropTarget(bool shown);
 
   void CreateForm();
@@ -168,17 +151,10 @@ class TForm1 : public QMainWindow, public ImportHost {
                      std::vector<std::filesystem::path>& picked);
   void RunMessageBox(const QString& text);
 
-  std::filesystem::path programFolder_;
   WindowServices services_;
   // The borders the window was last centred with, while the window system may still be
   // framing it; empty once the window stands where it belongs.
   std::optional<QMargins> centredWithFrame_;
-  bool running_ = false;
-  bool runScheduled_ = false;
-  bool closeAfterRun_ = false;
-  // From the command line: whether written pages are opened, and the template to fill.
-  bool openPages_ = true;
-  std::optional<std::filesystem::path> templateOverride_;
 };
 
 }  // namespace velquist

@@ -4,35 +4,24 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <commctrl.h>
-#include <objbase.h>
 #include <shellapi.h>
-#include <shobjidl.h>
 
-#include <exception>
 #include <functional>
-#include <stdexcept>
+#include <optional>
+#include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
+#include <vector>
 
-#include "album/dialog_filter.h"
-#include "album/import_run.h"
-#include "app/build_settings.h"
-#include "app/data_files.h"
 #include "app/form_design.h"
 #include "app/win32/control_ids.h"
-#include "app/window_arguments.h"
-#include "app/window_run_host.h"
+#include "app/win32/open_dialog.h"
 #include "base/errors.h"
 #include "platform/error_box.h"
 #include "platform/open_document.h"
 #include "platform/windows_support.h"
 
 namespace velquist {
-
-std::filesystem::path TemplatePath;
-std::string VersionLabel;
-
 namespace {
 
 using namespace win32;
@@ -86,31 +75,6 @@ SIZE FrameSize(SIZE client, UINT dpi) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// A COM interface pointer released when it goes.
-template <class Interface>
-class ComPointer {
- public:
-  ComPointer() = default;
-  ComPointer(const ComPointer&) = delete;
-  ComPointer& operator=(const ComPointer&) = delete;
-  ~ComPointer() {
-    if (pointer_ != nullptr) pointer_->Release();
-  }
-  Interface* operator->() const { return pointer_; }
-  Interface** Receive() { return &pointer_; }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(&pointer_); }
-
- private:
-  Interface* pointer_ = nullptr;
-};
-
-void CheckDialogCall(HRESULT result, const char* what) {
-  if (FAILED(result)) {
-    throw PlatformError(std::string("The open dialog failed (") + what +
-                        "): " + WindowsError(static_cast<unsigned long>(result)).message());
-  }
-}
-
 // The log takes no typing: Tab moves on to the button and Enter does nothing, while the
 // arrows and the keys that select and copy still work. Tabbing in leaves the insertion point
 // where it was instead of selecting the whole log.
@@ -162,27 +126,106 @@ HWND CheckedWindow(HWND window, const char* what) {
 
 }  // namespace
 
-// The run's host on the run's own thread. It posts the hand-over of lines to the window and
-// sends it whatever waits for an answer: SendMessage from another thread returns when the
-// window's thread has handled the message in its message loop.
-class TForm1::RunHost final : public WindowRunHost {
+// The controller's toolkit: the window's messages to itself, which the run's thread posts or
+// sends (SendMessage from another thread returns when the window's thread has handled the
+// message in its message loop), the window's controls, and the system's dialogs and shell.
+class TForm1::Toolkit final : public WindowToolkit {
  public:
-  RunHost(TForm1& window, std::optional<std::vector<std::filesystem::path>> given)
-      : WindowRunHost(window, std::move(given)), window_(window) {}
+  explicit Toolkit(TForm1& form) : form_(form) {}
 
- private:
-  void PostHandOver() override { PostMessageW(window_.Form1, HandOverMessage, 0, 0); }
+  void PostHandOver() override { PostMessageW(form_.Form1, HandOverMessage, 0, 0); }
 
-  void RunOnWindow(const std::function<void()>& call) override {
-    SendMessageW(window_.Form1, CallMessage, 0, reinterpret_cast<LPARAM>(&call));
+  void PostRunEnded() override { PostMessageW(form_.Form1, RunDoneMessage, 0, 0); }
+
+  void RunOnWindowThread(const std::function<void()>& call) override {
+    SendMessageW(form_.Form1, CallMessage, 0, reinterpret_cast<LPARAM>(&call));
   }
 
-  void ShowLines(const std::vector<std::string>& lines) override { window_.AppendLines(lines); }
+  void PostStartRun() override { PostMessageW(form_.Form1, StartRunMessage, 0, 0); }
 
-  TForm1& window_;
+  std::optional<int> TurnLoopUntil(const std::function<bool()>& finished) override {
+    std::optional<int> quitCode;
+    while (!finished()) {
+      int exitCode = 0;
+      if (!form_.PumpMessage(exitCode)) quitCode = exitCode;
+    }
+    return quitCode;
+  }
+
+  void Show() override {
+    // Nothing hides the window again, so this is its one showing: FormShow runs before the
+    // window is on the screen, and an error of it is shown before the window is.
+    RunGuarded([this] { form_.controller_.FormShow(); });
+    form_.CentreOnScreen();
+    ShowWindow(form_.Form1, SW_SHOWNORMAL);
+    UpdateWindow(form_.Form1);
+  }
+
+  void SetCaption(const std::string& text) override {
+    SetWindowTextW(form_.Form1, Wide(text).c_str());
+  }
+
+  void SetRunControlsEnabled(bool enabled) override {
+    EnableWindow(form_.Button1, enabled ? TRUE : FALSE);
+    const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(form_.File1, AddPhotos1Command, MF_BYCOMMAND | state);
+  }
+
+  void ShowProgress(const std::string& text) override {
+    SetWindowTextW(form_.ProgressLabel, Wide(text).c_str());
+    ShowWindow(form_.ProgressLabel, SW_SHOWNA);
+  }
+
+  void HideProgress() override {
+    ShowWindow(form_.ProgressLabel, SW_HIDE);
+    SetWindowTextW(form_.ProgressLabel, L"");
+  }
+
+  void ClearLog() override { SetWindowTextW(form_.Memo1, L""); }
+
+  void AppendLines(const std::vector<std::string>& lines) override {
+    if (lines.empty()) return;
+    std::wstring text;
+    for (const std::string& line : lines) {
+      text += Wide(line);
+      text += L"\r\n";
+    }
+    // Into the empty selection at the very end, so that the text before it is neither copied
+    // nor redrawn; the insertion point ends behind it, which keeps the newest line in view.
+    const LRESULT length = SendMessageW(form_.Memo1, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(form_.Memo1, EM_SETSEL, static_cast<WPARAM>(length), length);
+    SendMessageW(form_.Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(form_.Memo1, EM_SCROLLCARET, 0, 0);
+  }
+
+  void Close() override { PostMessageW(form_.Form1, WM_CLOSE, 0, 0); }
+
+  void Quit(int exitCode) override { PostQuitMessage(exitCode); }
+
+  bool PickFiles(const OpenDialogSettings& settings,
+                 std::vector<std::filesystem::path>& picked) override {
+    return PickWithOpenDialog(form_.Form1, settings, picked);
+  }
+
+  void ShowMessage(const std::string& text) override {
+    MessageBoxW(form_.Form1, Wide(text).c_str(), Wide(ApplicationTitle).c_str(), MB_OK);
+  }
+
+  void OpenDocument(const std::filesystem::path& document) override {
+    OpenDocumentWithDesktop(document);
+  }
+
+  void OpenAddress(const std::string& address) override {
+    // The result is not looked at: the shell shows its own message when nothing opens it.
+    ShellExecuteW(form_.Form1, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
+  }
+
+ private:
+  TForm1& form_;
 };
 
-TForm1::TForm1(std::filesystem::path programFolder) : programFolder_(std::move(programFolder)) {
+TForm1::TForm1(std::filesystem::path programFolder)
+    : toolkit_(std::make_unique<Toolkit>(*this)), controller_(std::move(programFolder), *toolkit_) {
   CreateForm();
   CreatePanel();
   CreateMenu();
@@ -336,18 +379,7 @@ void TForm1::CentreOnScreen() {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm1::ShowAndImport(const Options& options) {
-  WindowStart start = StartFromOptions(options);
-  openPages_ = start.openPages;
-  templateOverride_ = std::move(start.templatePath);
-  // Nothing hides the window again, so this is its one showing: FormShow runs before the
-  // window is on the screen, and an error of it is shown before the window is.
-  RunGuarded([this] { FormShow(); });
-  CentreOnScreen();
-  ShowWindow(Form1, SW_SHOWNORMAL);
-  UpdateWindow(Form1);
-  if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
-}
+void TForm1::ShowAndImport(const Options& options) { controller_.ShowAndImport(options); }
 
 bool TForm1::PumpMessage(int& exitCode) {
   MSG message{};
@@ -362,176 +394,6 @@ bool TForm1::PumpMessage(int& exitCode) {
     DispatchMessageW(&message);
   }
   return true;
-}
-
-void TForm1::FormShow() {
-  TemplatePath = DataFilePath(programFolder_, TemplateFile);
-  HomePageAddress = ProductWebAddress;
-  VersionFilePath = DataFilePath(programFolder_, VersionFile);
-  VersionLabel = ReadVersionLabel(VersionFilePath);
-  SetWindowTextW(Form1, Wide(FormCaption(VersionLabel)).c_str());
-}
-
-void TForm1::Button1Click() { ImportRun(); }
-
-void TForm1::AddPhotos1Click() { ImportRun(); }
-
-void TForm1::Exit1Click() { PostQuitMessage(0); }
-
-void TForm1::Readme1Click() { OpenDocumentWithDesktop(DataFilePath(programFolder_, ReadmeFile)); }
-
-void TForm1::Homepage1Click() { OpenAddress(HomePageAddress); }
-
-void TForm1::OnlineHelp1Click() { OpenAddress(SupportPageAddress()); }
-
-void TForm1::OpenAddress(const std::string& address) {
-  // The result is not looked at: the shell shows its own message when nothing opens it.
-  ShellExecuteW(Form1, L"open", Wide(address).c_str(), nullptr, nullptr, SW_SHOW);
-}
-
-void TForm1::ImportRun() { Run(std::nullopt); }
-
-void TForm1::ScheduleRun(std::vector<std::filesystem::path> photos) {
-  scheduledPhotos_ = std::move(photos);
-  SetRunControlsEnabled(false);
-  PostMessageW(Form1, StartRunMessage, 0, 0);
-}
-
-void TForm1::Run(std::optional<std::vector<std::filesystem::path>> given) {
-  if (running_) return;
-  running_ = true;
-  runFinished_ = false;
-  SetRunControlsEnabled(false);
-  RunHost host(*this, std::move(given));
-  runHost_ = &host;
-  const std::filesystem::path templatePath = templateOverride_.value_or(TemplatePath);
-  std::exception_ptr error;
-  std::thread worker([&] {
-    try {
-      velquist::ImportRun(host, templatePath);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    // Queued behind the run's last lines.
-    PostMessageW(Form1, RunDoneMessage, 0, 0);
-  });
-  // Exit (or anything else ending the message loop) waits for the run; the program ends
-  // after it.
-  std::optional<int> quitCode;
-  while (!runFinished_) {
-    int exitCode = 0;
-    if (!PumpMessage(exitCode)) quitCode = exitCode;
-  }
-  worker.join();
-  host.HandOver();
-  runHost_ = nullptr;
-  running_ = false;
-  ShowWindow(ProgressLabel, SW_HIDE);
-  SetWindowTextW(ProgressLabel, L"");
-  SetRunControlsEnabled(true);
-  if (quitCode) PostQuitMessage(*quitCode);
-  if (closeAfterRun_) {
-    closeAfterRun_ = false;
-    PostMessageW(Form1, WM_CLOSE, 0, 0);
-  }
-  if (error) std::rethrow_exception(error);
-}
-
-void TForm1::SetRunControlsEnabled(bool enabled) {
-  EnableWindow(Button1, enabled ? TRUE : FALSE);
-  const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
-  EnableMenuItem(File1, AddPhotos1Command, MF_BYCOMMAND | state);
-}
-
-void TForm1::AppendLines(const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  std::wstring text;
-  for (const std::string& line : lines) {
-    text += Wide(line);
-    text += L"\r\n";
-  }
-  // Into the empty selection at the very end, so that the text before it is neither copied
-  // nor redrawn; the insertion point ends behind it, which keeps the newest line in view.
-  const LRESULT length = SendMessageW(Memo1, WM_GETTEXTLENGTH, 0, 0);
-  SendMessageW(Memo1, EM_SETSEL, static_cast<WPARAM>(length), length);
-  SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
-}
-
-void TForm1::ClearLog() { SetWindowTextW(Memo1, L""); }
-
-void TForm1::AppendLog(const std::string& line) { AppendLines({line}); }
-
-void TForm1::PhotoStarted(std::size_t index, std::size_t count) {
-  SetWindowTextW(ProgressLabel, Wide(ProgressText(index, count)).c_str());
-  ShowWindow(ProgressLabel, SW_SHOWNA);
-}
-
-bool TForm1::PickFiles(const OpenDialogSettings& settings,
-                       std::vector<std::filesystem::path>& picked) {
-  // The system's own dialog, which hands back any number of picks with names of any length
-  // (the older one writes them into one buffer of a fixed size).
-  ComPointer<IFileOpenDialog> dialog;
-  CheckDialogCall(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IFileOpenDialog, dialog.ReceiveVoid()),
-                  "create");
-  CheckDialogCall(dialog->SetTitle(Wide(settings.title).c_str()), "title");
-
-  std::vector<std::wstring> texts;
-  const std::vector<DialogFilterEntry> entries = ParseDialogFilter(settings.filter);
-  texts.reserve(entries.size() * 2);
-  for (const DialogFilterEntry& entry : entries) {
-    texts.push_back(Wide(entry.description));
-    std::string patterns;
-    for (const std::string& pattern : entry.patterns) {
-      if (!patterns.empty()) patterns += ';';
-      patterns += pattern;
-    }
-    texts.push_back(Wide(patterns));
-  }
-  std::vector<COMDLG_FILTERSPEC> filters;
-  for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
-    filters.push_back(COMDLG_FILTERSPEC{texts[i].c_str(), texts[i + 1].c_str()});
-  }
-  if (!filters.empty()) {
-    CheckDialogCall(dialog->SetFileTypes(static_cast<UINT>(filters.size()), filters.data()),
-                    "filter");
-    if (settings.filterIndex >= 1 &&
-        static_cast<std::size_t>(settings.filterIndex) <= filters.size()) {
-      CheckDialogCall(dialog->SetFileTypeIndex(static_cast<UINT>(settings.filterIndex)),
-                      "filter index");
-    }
-  }
-  FILEOPENDIALOGOPTIONS options = 0;
-  CheckDialogCall(dialog->GetOptions(&options), "options");
-  CheckDialogCall(
-      dialog->SetOptions(options | FOS_ALLOWMULTISELECT | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR),
-      "options");
-
-  const HRESULT shown = dialog->Show(Form1);
-  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
-  CheckDialogCall(shown, "show");
-  ComPointer<IShellItemArray> items;
-  CheckDialogCall(dialog->GetResults(items.Receive()), "results");
-  DWORD count = 0;
-  CheckDialogCall(items->GetCount(&count), "results");
-  for (DWORD i = 0; i < count; ++i) {
-    ComPointer<IShellItem> item;
-    CheckDialogCall(items->GetItemAt(i, item.Receive()), "results");
-    wchar_t* name = nullptr;
-    CheckDialogCall(item->GetDisplayName(SIGDN_FILESYSPATH, &name), "results");
-    picked.emplace_back(std::wstring(name));
-    CoTaskMemFree(name);
-  }
-  return true;
-}
-
-void TForm1::ShowMessage(const std::string& text) {
-  MessageBoxW(Form1, Wide(text).c_str(), Wide(ApplicationTitle).c_str(), MB_OK);
-}
-
-void TForm1::OpenDocument(const std::filesystem::path& path) {
-  if (openPages_) OpenDocumentWithDesktop(path);
 }
 
 LRESULT CALLBACK TForm1::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -598,32 +460,23 @@ LRESULT TForm1::HandleFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       DragFinish(drop);
       // Read once the drop has ended, so that Explorer is not kept waiting.
-      if (!running_ && !scheduledPhotos_ && !photos.empty()) ScheduleRun(std::move(photos));
+      if (controller_.AcceptsDrop(photos)) controller_.ScheduleRun(std::move(photos));
       return 0;
     }
     case HandOverMessage:
-      if (runHost_ != nullptr) runHost_->HandOver();
+      controller_.HandOver();
       return 0;
     case CallMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();
       return 0;
     case RunDoneMessage:
-      runFinished_ = true;
+      controller_.RunThreadEnded();
       return 0;
     case StartRunMessage:
-      if (scheduledPhotos_) {
-        std::vector<std::filesystem::path> photos = std::move(*scheduledPhotos_);
-        scheduledPhotos_.reset();
-        RunGuarded([&] { Run(std::move(photos)); });
-      }
+      RunGuarded([this] { controller_.StartScheduledRun(); });
       return 0;
     case WM_CLOSE:
-      // The run still writes to this window; it closes when the run ends.
-      if (running_) {
-        closeAfterRun_ = true;
-        return 0;
-      }
-      DestroyWindow(Form1);
+      if (controller_.CloseRequested()) DestroyWindow(Form1);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -634,30 +487,30 @@ LRESULT TForm1::HandleFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::HandleCommand(int id) {
-  void (TForm1::*handler)() = nullptr;
+  void (WindowController::*handler)() = nullptr;
   switch (id) {
     case Button1Id:
-      handler = &TForm1::Button1Click;
+      handler = &WindowController::Button1Click;
       break;
     case AddPhotos1Command:
-      handler = &TForm1::AddPhotos1Click;
+      handler = &WindowController::AddPhotos1Click;
       break;
     case Exit1Command:
-      handler = &TForm1::Exit1Click;
+      handler = &WindowController::Exit1Click;
       break;
     case Readme1Command:
-      handler = &TForm1::Readme1Click;
+      handler = &WindowController::Readme1Click;
       break;
     case Homepage1Command:
-      handler = &TForm1::Homepage1Click;
+      handler = &WindowController::Homepage1Click;
       break;
     case OnlineHelp1Command:
-      handler = &TForm1::OnlineHelp1Click;
+      handler = &WindowController::OnlineHelp1Click;
       break;
     default:
       return;
   }
-  RunGuarded([this, handler] { (this->*handler)(); });
+  RunGuarded([this, handler] { (controller_.*handler)(); });
 }
 
 }  // namespace velquist

@@ -7,28 +7,26 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
+#include <memory>
 
-#include "album/import_host.h"
 #include "app/selection/arguments.h"
+#include "app/window_controller.h"
 
 namespace velquist {
 
-// The template that every Add Photos run fills, and the version label of the caption. Both
-// live for the whole process and are set when the window is shown.
-extern std::filesystem::path TemplatePath;
-extern std::string VersionLabel;
+// The window as Win32 draws it. What it does is its controller's (app/window_controller.h),
+// to which the window hands its messages and whose toolkit it is.
+class TForm1 {
+  class Toolkit;
+  std::unique_ptr<Toolkit> toolkit_;
+  WindowController controller_;
 
-class TForm1 : public ImportHost {
  public:
   // `programFolder` holds the files that ship with the program (templates/, ini/,
   // readme.txt): the executable's folder. The constructor only builds the window, hidden.
   explicit TForm1(std::filesystem::path programFolder);
-  ~TForm1() override;
+  ~TForm1();
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
@@ -41,28 +39,6 @@ class TForm1 : public ImportHost {
   // (WM_QUIT), with the exit code in `exitCode`.
   bool PumpMessage(int& exitCode);
 
-  void FormShow();
-  void Button1Click();
-  void AddPhotos1Click();
-  void Exit1Click();
-  void Readme1Click();
-  void Homepage1Click();
-  void OnlineHelp1Click();
-
-  // One Add Photos run over this window. The run itself goes on beside the message loop, so
-  // that the log grows and the window repaints while it reads; the call returns when it ends.
-  // Add Photos and its menu item are off meanwhile.
-  void ImportRun();
-
-  // The log and the dialogs, as the import run sees the window.
-  void ClearLog() override;
-  void AppendLog(const std::string& line) override;
-  bool PickFiles(const OpenDialogSettings& settings,
-                 std::vector<std::filesystem::path>& picked) override;
-  void ShowMessage(const std::string& text) override;
-  void OpenDocument(const std::filesystem::path& path) override;
-  void PhotoStarted(std::size_t index, std::size_t count) override;
-
   // The components (window handles); control_ids.h gives their identifiers.
   HWND Form1 = nullptr;
   HWND Panel1 = nullptr;
@@ -74,19 +50,11 @@ class TForm1 : public ImportHost {
   HMENU File1 = nullptr;
   HMENU Help1 = nullptr;
 
-  // The home page, set by FormShow.
-  std::string HomePageAddress;
-  // ini/t.txt beside the executable, set by FormShow.
-  std::filesystem::path VersionFilePath;
-
  private:
-  class RunHost;
-
   static LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleFormMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void HandleCommand(int id);
-  void OpenAddress(const std::string& address);
 
   void CreateForm();
   void CreatePanel();
@@ -97,24 +65,10 @@ class TForm1 : public ImportHost {
   int Scaled(int designPixels) const;
   void CentreOnScreen();
 
-  void Run(std::optional<std::vector<std::filesystem::path>> given);
-  void ScheduleRun(std::vector<std::filesystem::path> photos);
-  void SetRunControlsEnabled(bool enabled);
-  void AppendLines(const std::vector<std::string>& lines);
-
-  std::filesystem::path programFolder_;
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
-  RunHost* runHost_ = nullptr;
-  bool running_ = false;
-  bool runFinished_ = false;
-  bool closeAfterRun_ = false;
-  std::optional<std::vector<std::filesystem::path>> scheduledPhotos_;
-  // From the command line: whether written pages are opened, and the template to fill.
-  bool openPages_ = true;
-  std::optional<std::filesystem::path> templateOverride_;
 };
 
 }  // namespace velquist

@@ -26,16 +26,21 @@
 #include <QWindow>
 #include <QtTest/QtTest>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -120,6 +125,8 @@ class WindowTest : public QObject {
   void helpCommandsOpenTheirTargets_data();
   void helpCommandsOpenTheirTargets();
   void exitEndsTheEventLoopWithStatus0();
+  void exitDuringARunEndsTheEventLoopAfterTheRun_data();
+  void exitDuringARunEndsTheEventLoopAfterTheRun();
   void addPhotosRunsThroughTheServices_ASecondSmallerRunLeavesNothingOfTheFirst();
   void cancelledDialogLeavesAnEmptyLog();
   void tooManyFilesShowTheLimitMessageAfterTheHeader();
@@ -526,6 +533,84 @@ void WindowTest::exitEndsTheEventLoopWithStatus0() {
   stuck.start(5000);
   QCOMPARE(QCoreApplication::exec(), 0);
   QVERIFY(messages_.isEmpty());
+}
+
+void WindowTest::exitDuringARunEndsTheEventLoopAfterTheRun_data() {
+  QTest::addColumn<bool>("fromTheMenu");
+  QTest::newRow("File > Exit") << true;
+  // Anything else that quits the application, the desktop's session for one.
+  QTest::newRow("QCoreApplication::exit") << false;
+}
+
+void WindowTest::exitDuringARunEndsTheEventLoopAfterTheRun() {
+  QFETCH(bool, fromTheMenu);
+  // Many photos, so that Exit comes while they are read.
+  const fs::path photos = folder_->path() / "many";
+  fs::create_directories(photos);
+  std::vector<fs::path> many;
+  for (int i = 0; i < 1000; ++i) {
+    const fs::path photo = photos / ("photo-" + std::to_string(1000 + i) + ".jpg");
+    fs::copy_file(SamplePhoto(i % 2 == 0 ? "rome.jpg" : "eiffel.jpg"), photo);
+    many.push_back(photo);
+  }
+  const fs::path page = photos / "my_album.html";
+  const std::unique_ptr<TForm1> window = MakeWindow();
+  ShowWindow(*window);
+  picks_.push_back(many);
+  // Exit ends the program by itself, not by way of its last window closing.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  const auto quitOnLastWindow =
+      qScopeGuard([] { QGuiApplication::setQuitOnLastWindowClosed(true); });
+
+  // Exit comes as soon as the window shows the run's progress.
+  bool runningAtExit = false;
+  QTimer exitDuringRun;
+  connect(&exitDuringRun, &QTimer::timeout, [&] {
+    if (!window->ProgressLabel->isVisible()) return;
+    exitDuringRun.stop();
+    runningAtExit = window->RunInProgress();
+    if (fromTheMenu) {
+      window->Exit1->trigger();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
+  exitDuringRun.start(0);
+  QTimer::singleShot(0, window->AddPhotos1, &QAction::trigger);
+  // Once the run is over the loop ends at once; another status says it did not.
+  QTimer stuck;
+  stuck.setSingleShot(true);
+  connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  connect(window.get(), &TForm1::RunFinished, [&stuck] { stuck.start(5000); });
+  // A loop that turns without handling events ends the test from another thread.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool loopEnded = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (ended.wait_for(lock, std::chrono::seconds(120), [&] { return loopEnded; })) return;
+    std::fprintf(stderr, "FAIL: a quit during a run: the event loop never ended\n");
+    std::_Exit(1);
+  });
+
+  const int status = QCoreApplication::exec();
+  {
+    const std::lock_guard lock(mutex);
+    loopEnded = true;
+  }
+  ended.notify_one();
+  watchdog.join();
+
+  QCOMPARE(status, 0);
+  QVERIFY(runningAtExit);
+  QVERIFY(!window->RunInProgress());
+  QVERIFY(errors_.isEmpty());
+  QVERIFY(messages_.isEmpty());
+  const QStringList log = LogLines(window->Memo1);
+  QVERIFY(log.contains(QStringLiteral("file_1000: photo-1999.jpg")));
+  QVERIFY(log.contains(QStringLiteral("Total added 1000 photos in this album.")));
+  QVERIFY(ReadFile(page).find("count=1000\r\n") != std::string::npos);
+  QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(PathToQString(page))});
 }
 
 void WindowTest::addPhotosRunsThroughTheServices_ASecondSmallerRunLeavesNothingOfTheFirst() {

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include "app/window_controller.h"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "album/import_run.h"
+#include "app/build_settings.h"
+#include "app/data_files.h"
+#include "app/form_design.h"
+#include "app/window_arguments.h"
+#include "app/window_run_host.h"
+
+namespace velquist {
+
+std::filesystem::path TemplatePath;
+std::string VersionLabel;
+
+// The run's host on the run's own thread. Its hand-overs reach the window's thread through
+// the controller, which hands over to the host of the run going on, if any: a hand-over that
+// comes after its run finds none, whatever the order the toolkit delivers its posts in.
+class WindowController::RunHost final : public WindowRunHost {
+ public:
+  RunHost(WindowController& controller, std::optional<std::vector<std::filesystem::path>> given)
+      : WindowRunHost(controller, std::move(given)), toolkit_(controller.toolkit_) {}
+
+ private:
+  void PostHandOver() override { toolkit_.PostHandOver(); }
+  void RunOnWindow(const std::function<void()>& call) override { toolkit_.RunOnWindowThread(call); }
+  void ShowLines(const std::vector<std::string>& lines) override { toolkit_.AppendLines(lines); }
+
+  WindowToolkit& toolkit_;
+};
+
+WindowController::WindowController(std::filesystem::path programFolder, WindowToolkit& toolkit)
+    : programFolder_(std::move(programFolder)), toolkit_(toolkit) {}
+
+WindowController::~WindowController() = default;
+
+void WindowController::FormShow() {
+  TemplatePath = DataFilePath(programFolder_, TemplateFile);
+  HomePageAddress = ProductWebAddress;
+  VersionFilePath = DataFilePath(programFolder_, VersionFile);
+  VersionLabel = ReadVersionLabel(VersionFilePath);
+  toolkit_.SetCaption(FormCaption(VersionLabel));
+}
+
+void WindowController::Button1Click() { Run(std::nullopt); }
+
+void WindowController::AddPhotos1Click() { Run(std::nullopt); }
+
+void WindowController::Exit1Click() {
+  // The run still writes to this window; the program ends when the run is over.
+  if (running_) {
+    quitAfterRun_ = true;
+    return;
+  }
+  toolkit_.Quit(0);
+}
+
+void WindowController::Readme1Click() {
+  toolkit_.OpenDocument(DataFilePath(programFolder_, ReadmeFile));
+}
+
+void WindowController::Homepage1Click() { toolkit_.OpenAddress(HomePageAddress); }
+
+void WindowController::OnlineHelp1Click() { toolkit_.OpenAddress(SupportPageAddress()); }
+
+bool WindowController::CloseRequested() {
+  // The run still writes to this window; it closes when the run is over.
+  if (running_) {
+    closeAfterRun_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool WindowController::AcceptsDrop(const std::vector<std::filesystem::path>& paths) const {
+  return !RunInProgress() && !paths.empty();
+}
+
+void WindowController::ShowAndImport(const Options& options) {
+  WindowStart start = StartFromOptions(options);
+  openPages_ = start.openPages;
+  templateOverride_ = std::move(start.templatePath);
+  toolkit_.Show();
+  if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
+}
+
+void WindowController::ImportGiven(std::vector<std::filesystem::path> paths) {
+  Run(std::move(paths));
+}
+
+void WindowController::ScheduleRun(std::vector<std::filesystem::path> paths) {
+  scheduledPhotos_ = std::move(paths);
+  toolkit_.SetRunControlsEnabled(false);
+  toolkit_.PostStartRun();
+}
+
+void WindowController::StartScheduledRun() {
+  if (!scheduledPhotos_) return;
+  std::vector<std::filesystem::path> photos = std::move(*scheduledPhotos_);
+  scheduledPhotos_.reset();
+  Run(std::move(photos));
+}
+
+void WindowController::HandOver() {
+  if (runHost_ != nullptr) runHost_->HandOver();
+}
+
+void WindowController::RunThreadEnded() {
+  if (running_) runThreadEnded_ = true;
+}
+
+void WindowController::Run(std::optional<std::vector<std::filesystem::path>> given) {
+  if (running_) return;
+  running_ = true;
+  runThreadEnded_ = false;
+  toolkit_.SetRunControlsEnabled(false);
+  RunHost host(*this, std::move(given));
+  runHost_ = &host;
+  const std::filesystem::path templatePath = templateOverride_.value_or(TemplatePath);
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      velquist::ImportRun(host, templatePath);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Queued behind the run's last lines.
+    toolkit_.PostRunEnded();
+  });
+  // Exit, or anything else quitting the event loop, waits for the run; the program ends after
+  // it.
+  const std::optional<int> loopQuit = toolkit_.TurnLoopUntil([this] { return runThreadEnded_; });
+  worker.join();
+  host.HandOver();
+  runHost_ = nullptr;
+  running_ = false;
+  toolkit_.HideProgress();
+  toolkit_.SetRunControlsEnabled(true);
+  toolkit_.RunEnded();
+  if (loopQuit) {
+    quitAfterRun_ = false;
+    toolkit_.Quit(*loopQuit);
+  } else if (std::exchange(quitAfterRun_, false)) {
+    toolkit_.Quit(0);
+  }
+  if (std::exchange(closeAfterRun_, false)) toolkit_.Close();
+  if (error) std::rethrow_exception(error);
+}
+
+void WindowController::ClearLog() { toolkit_.ClearLog(); }
+
+void WindowController::AppendLog(const std::string& line) { toolkit_.AppendLines({line}); }
+
+void WindowController::PhotoStarted(std::size_t index, std::size_t count) {
+  toolkit_.ShowProgress(ProgressText(index, count));
+}
+
+bool WindowController::PickFiles(const OpenDialogSettings& settings,
+                                 std::vector<std::filesystem::path>& picked) {
+  return toolkit_.PickFiles(settings, picked);
+}
+
+void WindowController::ShowMessage(const std::string& text) { toolkit_.ShowMessage(text); }
+
+void WindowController::OpenDocument(const std::filesystem::path& path) {
+  if (openPages_) toolkit_.OpenDocument(path);
+}
+
+}  // namespace velquist
