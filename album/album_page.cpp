@@ -257,6 +257,7 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
     throw ListIndexError("List index out of bounds (" + std::to_string(table.size()) + ")");
   }
   host.AppendLog(std::string(SeparatorLength, '-'));
+  host.FlushLog();
   host.AppendLog("");
   if (count == 0) {
     host.AppendLog("No photos added, so we have not create html for you.");
