@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <stdexcept>
 #include <string_view>
 
+#include "base/errors.h"
 #include "base/utf8.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -252,11 +252,12 @@ void FillTemplate(std::string_view text, std::span<const Placeholder> placeholde
 bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
                     const std::filesystem::path& albumPath,
                     const std::filesystem::path& templatePath, ImportHost& host) {
+  // The first entry asked for that the table does not hold, as a list names its index.
   if (count > table.size()) {
-    throw std::out_of_range("WriteAlbumPage: count " + std::to_string(count) +
-                            " exceeds the table of " + std::to_string(table.size()));
+    throw ListIndexError("List index out of bounds (" + std::to_string(table.size()) + ")");
   }
   host.AppendLog(std::string(SeparatorLength, '-'));
+  host.FlushLog();
   host.AppendLog("");
   if (count == 0) {
     host.AppendLog("No photos added, so we have not create html for you.");

@@ -17,7 +17,8 @@ inline constexpr char AlbumFileName[] = "my_album.html";
 // Fills the template at `templatePath` with entries 0..count-1 and saves it at `albumPath`,
 // logging through `host` and opening the page with it. With count 0 nothing is read or
 // written. Errors reading the template or writing the page raise FileError, after the
-// 39-hyphen line and before the closing lines. Returns whether a page was written.
+// 39-hyphen line and before the closing lines; a count beyond the table raises ListIndexError
+// before anything is logged. Returns whether a page was written.
 bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
                     const std::filesystem::path& albumPath,
                     const std::filesystem::path& templatePath, ImportHost& host);

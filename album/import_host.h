@@ -22,6 +22,10 @@ class ImportHost {
   virtual ~ImportHost() = default;
   virtual void ClearLog() = 0;
   virtual void AppendLog(const std::string& line) = 0;
+  // Called where the run is about to wait (on a photo's read, on the page's writing) after a
+  // line worth seeing at once: the rule that opens each stage, the line naming the photo
+  // about to be read. A host that holds lines back shows them now. Nothing by default.
+  virtual void FlushLog() {}
   // Shows the multi-select open dialog. False when the user cancels; otherwise `picked`
   // holds the full paths in the dialog's order.
   virtual bool PickFiles(const OpenDialogSettings& settings,

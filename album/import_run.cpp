@@ -61,6 +61,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   host.AppendLog("Beginning to parse exif information of photos...");
   host.AppendLog(std::string(HeaderRuleLength, '-'));
+  host.FlushLog();
   host.AppendLog("");
 
   if (picked.size() > MaxPhotoFiles) {
@@ -102,6 +103,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     // the name is not UTF-8; the log shows it as readable text.
     const std::string fileName = PathBytes(photoPath.filename());
     host.AppendLog("file_" + std::to_string(i + 1) + ": " + PathText(photoPath.filename()));
+    host.FlushLog();
     // The first pick fixes the page's folder even when that photo fails or is rejected.
     if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;
 

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include <system_error>
 
-#include "base/errors.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 
 namespace velquist {
 
 std::filesystem::path ExecutableFolder() {
+  const std::filesystem::path link = "/proc/self/exe";
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) {
-    throw FileError("Cannot find the program's own file /proc/self/exe: " + error.message());
-  }
+  const std::filesystem::path self = std::filesystem::read_symlink(link, error);
+  if (error) ThrowFileError("Cannot find the program's own file", link, error);
   return self.parent_path();
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/errors.h"
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 #include "platform/windows_support.h"
 
@@ -16,9 +16,8 @@ std::filesystem::path ExecutableFolder() {
   for (;;) {
     const DWORD size =
         GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (size == 0) {
-      throw FileError("Cannot find the program's own file: " + LastWindowsError().message());
-    }
+    // The system gives no path to name when it cannot tell the program's own.
+    if (size == 0) ThrowFileError("Cannot find the program's own file", {}, LastWindowsError());
     if (size < buffer.size()) {
       buffer.resize(size);
       return std::filesystem::path(buffer).parent_path();

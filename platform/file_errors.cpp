@@ -10,6 +10,7 @@ namespace velquist {
 
 void ThrowFileError(std::string_view what, const std::filesystem::path& path,
                     std::string_view reason) {
+  if (path.empty()) throw FileError(std::string(what) + ". " + std::string(reason));
   std::error_code ignored;
   const std::filesystem::path full = std::filesystem::absolute(path, ignored);
   throw FileError(std::string(what) + " \"" + PathText(full.empty() ? path : full) + "\". " +

@@ -11,8 +11,15 @@
 
 namespace velquist {
 
-// `what` is "Cannot open file", "Cannot read file", "Cannot create file" or "Cannot write file".
-// The path is made absolute when it was not, so that the user recognises it.
+// `what` is one of
+//   "Cannot open file", "Cannot read file", "Cannot create file", "Cannot write file",
+//   "Cannot list folder" (a folder that stands for its photos),
+//   "Cannot find the program's own file" (where its data files are looked for),
+//   "Cannot find the working folder for" (a relative path, when the working folder is gone).
+// The path is made absolute when it was not, so that the user recognises it; when even that
+// fails, it is named as given. An empty path, where the system names none, leaves the quoted
+// part out:
+//   Cannot find the program's own file. The specified module could not be found
 [[noreturn]] void ThrowFileError(std::string_view what, const std::filesystem::path& path,
                                  std::string_view reason);
 [[noreturn]] void ThrowFileError(std::string_view what, const std::filesystem::path& path,

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace velquist {
 
@@ -21,7 +22,8 @@ struct FolderEntry {
 
 class FolderListing {
  public:
-  // Opens the listing of `folder`; IsOpen() is false when it cannot be listed.
+  // Opens the listing of `folder`; IsOpen() is false when it cannot be listed, and Error()
+  // says why.
   explicit FolderListing(const std::filesystem::path& folder);
   FolderListing(FolderListing&& other) noexcept;
   FolderListing& operator=(FolderListing&& other) noexcept;
@@ -33,9 +35,15 @@ class FolderListing {
   // the listing, or when it cannot be read on.
   bool Next(FolderEntry& entry);
 
+  // Why the listing could not be opened, or stopped before its end; empty while it reads on
+  // and at its end. A caller that needs every entry tells a short listing from a whole one
+  // by it.
+  std::error_code Error() const { return error_; }
+
  private:
   struct State;  // each system's own
   std::unique_ptr<State> state_;
+  std::error_code error_;
 };
 
 }  // namespace velquist

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <dirent.h>
 
+#include <cerrno>
+
 #include "platform/folder_listing.h"
 
 namespace velquist {
@@ -11,7 +13,11 @@ struct FolderListing::State {
 
 FolderListing::FolderListing(const std::filesystem::path& folder) {
   DIR* opened = ::opendir(folder.c_str());
-  if (opened != nullptr) state_ = std::make_unique<State>(State{opened});
+  if (opened != nullptr) {
+    state_ = std::make_unique<State>(State{opened});
+  } else {
+    error_ = std::error_code(errno, std::system_category());
+  }
 }
 
 FolderListing::FolderListing(FolderListing&& other) noexcept = default;
@@ -20,6 +26,7 @@ FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
   if (this != &other) {
     if (state_) ::closedir(state_->folder);
     state_ = std::move(other.state_);
+    error_ = other.error_;
   }
   return *this;
 }
@@ -30,8 +37,14 @@ FolderListing::~FolderListing() {
 
 bool FolderListing::Next(FolderEntry& entry) {
   if (!state_) return false;
+  // readdir tells its end from a failure (a folder on a disk or share that went away) only by
+  // errno, which it leaves alone at the end.
+  errno = 0;
   const dirent* found = ::readdir(state_->folder);
-  if (found == nullptr) return false;
+  if (found == nullptr) {
+    if (errno != 0) error_ = std::error_code(errno, std::system_category());
+    return false;
+  }
   entry.name = found->d_name;
   switch (found->d_type) {
     case DT_DIR:

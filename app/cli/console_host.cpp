@@ -9,18 +9,17 @@
 
 namespace velquist {
 
-ConsoleHost::ConsoleHost(std::vector<std::string> photos, bool open)
-    : photos_(std::move(photos)), open_(open) {}
+ConsoleHost::ConsoleHost(std::vector<std::string> photos, bool open, std::FILE* log)
+    : photos_(std::move(photos)), open_(open), log_(log) {}
 
-// Every line is written as it is logged, but sent out only where the run may wait on the
-// disk: after the line naming the photo about to be read, and after the rule that opens each
-// stage. The log shows where the run is at one write per photo, not one per line.
+// Every line is written as it is logged, but sent out only where the run says it is about to
+// wait: the log shows where the run is at one write per photo, not one per line.
 void ConsoleHost::AppendLog(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  const bool rule = !line.empty() && line.find_first_not_of('-') == std::string::npos;
-  if (rule || line.starts_with("file_")) std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), log_);
+  std::fputc('\n', log_);
 }
+
+void ConsoleHost::FlushLog() { std::fflush(log_); }
 
 bool ConsoleHost::PickFiles(const OpenDialogSettings& settings,
                             std::vector<std::filesystem::path>& picked) {
@@ -31,7 +30,7 @@ bool ConsoleHost::PickFiles(const OpenDialogSettings& settings,
 }
 
 void ConsoleHost::ShowMessage(const std::string& text) {
-  std::fflush(stdout);
+  std::fflush(log_);
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

@@ -4,6 +4,7 @@
 #ifndef VELQUIST_APP_CLI_CONSOLE_HOST_H
 #define VELQUIST_APP_CLI_CONSOLE_HOST_H
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,13 +15,15 @@ namespace velquist {
 
 class ConsoleHost : public ImportHost {
  public:
-  // `photos` as given on the command line; `open`: whether the page is opened when written.
-  ConsoleHost(std::vector<std::string> photos, bool open);
+  // `photos` as given on the command line; `open`: whether the page is opened when written;
+  // `log`: where the log goes, standard output but for tests.
+  ConsoleHost(std::vector<std::string> photos, bool open, std::FILE* log = stdout);
 
   // Earlier output on the terminal is not the log's to clear.
   void ClearLog() override {}
 
   void AppendLog(const std::string& line) override;
+  void FlushLog() override;
 
   // The PHOTOs made absolute, each folder replaced by the photos in it that the dialog's
   // selected filter entry shows.
@@ -34,6 +37,7 @@ class ConsoleHost : public ImportHost {
  private:
   std::vector<std::string> photos_;
   bool open_;
+  std::FILE* log_;
 };
 
 }  // namespace velquist

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "platform/file_errors.h"
 #include "platform/paths.h"
 
 namespace velquist {
@@ -30,7 +31,10 @@ std::filesystem::path AbsolutePaths::operator()(std::string_view given) {
     const std::filesystem::path path = PathFromText(given);
     if (path.is_absolute()) return PartByPart(path);
     if (path.has_root_name() || path.has_root_directory()) {
-      return PartByPart(std::filesystem::absolute(path));
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+      if (error) ThrowFileError("Cannot find the working folder for", path, error);
+      return PartByPart(absolute);
     }
     return PartByPart(PathFromText(WorkingFolder(given)) / path);
   }
@@ -61,10 +65,7 @@ const std::string& AbsolutePaths::WorkingFolder(std::string_view given) {
   if (!workingFolder_) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
-    if (error) {
-      throw std::filesystem::filesystem_error("cannot make absolute path", PathFromText(given),
-                                              error);
-    }
+    if (error) ThrowFileError("Cannot find the working folder for", PathFromText(given), error);
     workingFolder_ = PathBytes(folder);
   }
   return *workingFolder_;

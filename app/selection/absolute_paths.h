@@ -13,7 +13,7 @@ namespace velquist {
 // Makes paths absolute as a file dialog reports them: "." steps and doubled separators go,
 // but ".." and links stay, since taking them away could name another file. The working
 // folder is asked for once, and only when a relative path needs it; a working folder that
-// is gone raises std::filesystem::filesystem_error, as std::filesystem::absolute does.
+// is gone raises FileError ("Cannot find the working folder for" and the path as given).
 class AbsolutePaths {
  public:
   std::filesystem::path operator()(std::string_view given);

@@ -6,35 +6,39 @@
 
 #include "app/selection/folder_kinds.h"
 #include "app/selection/name_patterns.h"
-#include "base/errors.h"
+#include "platform/file_errors.h"
+#include "platform/folder_listing.h"
 #include "platform/paths.h"
 
 namespace velquist {
 
 // Hidden files stay hidden, as in the dialog: a copy tool's "._IMG_0001.jpg" shadow is no
-// photo.
+// photo. The listing tells most entries' kinds itself; only a link, or an entry of a file
+// system that gives no kinds, costs a look-up, which follows the link as the dialog does.
 std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& folder,
                                                 const std::vector<std::string>& patterns) {
-  std::vector<std::filesystem::path> photos;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  const std::filesystem::directory_iterator end;
-  for (; !error && entries != end; entries.increment(error)) {
-    const std::filesystem::path& path = entries->path();
-    const std::string name = PathText(path.filename());
-    if (name.starts_with('.')) continue;
-    std::error_code kindError;
-    if (entries->is_directory(kindError)) continue;
+  using Name = std::filesystem::path::string_type;
+  std::vector<Name> names;
+  FolderListing listing(folder);
+  FolderEntry entry;
+  while (listing.Next(entry)) {
+    if (entry.name.empty() || entry.name.front() == '.') continue;  // "." and ".." too
+    if (entry.kind == EntryKind::Folder) continue;
+    if (entry.kind == EntryKind::Unknown) {
+      std::error_code unknown;  // a dangling link is listed, as a file
+      if (std::filesystem::is_directory(folder / entry.name, unknown)) continue;
+    }
+    const std::string text = PathText(std::filesystem::path(entry.name));
     const bool shown = std::any_of(patterns.begin(), patterns.end(),
-                                   [&](const std::string& p) { return MatchesPattern(name, p); });
-    if (shown) photos.push_back(path);
+                                   [&](const std::string& p) { return MatchesPattern(text, p); });
+    if (shown) names.push_back(std::move(entry.name));
   }
-  if (error) {
-    throw FileError("Cannot list the folder " + PathText(folder) + ": " + error.message());
-  }
-  std::sort(photos.begin(), photos.end(), [](const auto& a, const auto& b) {
-    return a.filename().native() < b.filename().native();
-  });
+  if (listing.Error()) ThrowFileError("Cannot list folder", folder, listing.Error());
+  // Byte order of the names in the system's own form: UTF-16 code units on Windows.
+  std::sort(names.begin(), names.end());
+  std::vector<std::filesystem::path> photos;
+  photos.reserve(names.size());
+  for (const Name& name : names) photos.push_back(folder / name);
   return photos;
 }
 

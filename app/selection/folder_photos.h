@@ -10,8 +10,8 @@
 namespace velquist {
 
 // The files of `folder` that the dialog would list under `patterns`, in byte order of their
-// names. Hidden files and folders are left out. Raises FileError ("Cannot list the folder")
-// when the folder cannot be listed to its end.
+// names. Hidden files and folders are left out. Raises FileError ("Cannot list folder") when
+// the folder cannot be listed to its end.
 std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& folder,
                                                 const std::vector<std::string>& patterns);
 

@@ -428,7 +428,12 @@ TEST_F(AlbumPageTest, HostileTextsComeBackIntactFromTheScript) {
 }
 
 TEST_F(AlbumPageTest, CountBeyondTheTableIsRefused) {
-  EXPECT_THROW(Write(ThreePhotos(), 4), std::out_of_range);
+  try {
+    Write(ThreePhotos(), 4);
+    ADD_FAILURE() << "no ListIndexError";
+  } catch (const ListIndexError& error) {
+    EXPECT_STREQ(error.what(), "List index out of bounds (3)");
+  }
   EXPECT_TRUE(host_.log.empty());
 }
 

@@ -37,6 +37,7 @@ class RecordingHost : public ImportHost {
   std::optional<std::vector<fs::path>> toPick;  // none: the user cancels the dialog
   std::vector<std::string> calls;
   std::vector<std::string> log;
+  std::vector<std::string> flushedAfter;  // the last line logged at each FlushLog
   std::vector<std::string> messages;
   std::vector<fs::path> opened;
   OpenDialogSettings settings;
@@ -46,6 +47,7 @@ class RecordingHost : public ImportHost {
     log.clear();
   }
   void AppendLog(const std::string& line) override { log.push_back(line); }
+  void FlushLog() override { flushedAfter.push_back(log.empty() ? "<no line>" : log.back()); }
   bool PickFiles(const OpenDialogSettings& dialog, std::vector<fs::path>& picked) override {
     calls.push_back("pick");
     settings = dialog;
@@ -225,6 +227,19 @@ TEST_F(ImportRunTest, MixedRun_LogsEveryOutcome_OrdersSpreadsAndWritesBesideTheF
   // Full texts stay as the reader gave them; only the short ones were spread.
   EXPECT_EQ(PhotoTable[1].latitude, "41.9");
   EXPECT_EQ(PhotoTable[1].latitudeShort, "41.90002");
+}
+
+// A host that holds lines back (a terminal's buffer) shows them where the run is about to
+// wait: after the rule of each stage, and after each photo's name, before it is read.
+TEST_F(ImportRunTest, SaysWhereTheLogIsWorthShowingAtOnce) {
+  host_.toPick = std::vector<fs::path>{folder_.path() / "gone.jpg",
+                                       Copy("rome.jpg", folder_.path() / "rome.jpg")};
+
+  EXPECT_EQ(ImportRun(host_, TestTemplate()), ImportOutcome::PageWritten);
+
+  EXPECT_EQ(host_.flushedAfter,
+            (std::vector<std::string>{std::string(64, '-'), "file_1: gone.jpg", "file_2: rome.jpg",
+                                      std::string(39, '-')}));
 }
 
 TEST_F(ImportRunTest, AcceptsAPhotoUnlessBothTextsAreExactlyZero) {

@@ -50,6 +50,7 @@ TEST(FolderListingTest, TellsFoldersFromOtherEntriesAndLeavesLinksUnknown) {
   EXPECT_EQ(entries, expected);
   FolderEntry entry;
   EXPECT_FALSE(listing.Next(entry)) << "the end stays the end";
+  EXPECT_FALSE(listing.Error()) << "the end is no failure: " << listing.Error().message();
 }
 
 TEST(FolderListingTest, FolderThatCannotBeListedGivesNoEntry) {
@@ -59,6 +60,7 @@ TEST(FolderListingTest, FolderThatCannotBeListedGivesNoEntry) {
     SCOPED_TRACE(path);
     FolderListing listing(path);
     EXPECT_FALSE(listing.IsOpen());
+    EXPECT_TRUE(listing.Error()) << "no reason given";
     FolderEntry entry;
     EXPECT_FALSE(listing.Next(entry));
   }

@@ -7,6 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "platform/file_errors.h"
+#include "tests/support/file_fixtures.h"
+
 namespace velquist {
 namespace {
 
@@ -78,6 +81,30 @@ TEST(ExecutableFolderTest, IsTheFolderOfTheRunningProgram) {
 #else
   EXPECT_TRUE(std::filesystem::equivalent(folder / "paths_test", "/proc/self/exe"));
 #endif
+}
+
+// Every file failure says what could not be done, the path in quotes as the user knows it
+// (absolute), and the reason; where the system names no path, the quotes are left out.
+TEST(FileErrorTest, OneFormForEveryFailure) {
+  namespace fs = std::filesystem;
+  const fs::path working = fs::current_path();
+  const struct {
+    const char* what;
+    fs::path path;
+    std::string message;
+  } rows[] = {
+      {"Cannot list folder", working / "photos",
+       "Cannot list folder \"" + PathText(working / "photos") + "\". the reason"},
+      {"Cannot open file", fs::path("photos") / "a.jpg",
+       "Cannot open file \"" + PathText(working / "photos" / "a.jpg") + "\". the reason"},
+      {"Cannot find the program's own file", fs::path(),
+       "Cannot find the program's own file. the reason"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(testing::FileErrorMessage([&] { ThrowFileError(row.what, row.path, "the reason"); }),
+              row.message);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 namespace velquist {
@@ -109,7 +110,9 @@ TEST_F(AbsolutePathsTest, WorkingFolderThatIsGoneFailsOnlyForARelativePath) {
 #else
   EXPECT_EQ(absolute("/photos/a.jpg").native(), "/photos/a.jpg");
 #endif
-  EXPECT_THROW(absolute("a.jpg"), fs::filesystem_error);
+  // The path as given: no working folder is left to make it absolute with.
+  EXPECT_EQ(testing::FileErrorMessage([&] { absolute("a.jpg"); }),
+            "Cannot find the working folder for \"a.jpg\". No such file or directory");
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/selection/folder_kinds.h"
 #include "app/selection/name_patterns.h"
 #include "base/errors.h"
+#include "platform/paths.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/temp_folder.h"
 
@@ -64,22 +66,44 @@ class FolderPhotosTest : public ::testing::Test {
 };
 
 TEST_F(FolderPhotosTest, FolderStandsForItsShownFilesInByteOrder) {
+  // A name in another script sorts after every ASCII one, in UTF-8 bytes as in UTF-16.
+  const fs::path summer = folder_.path() / PathFromText("\xC3\xA9t\xC3\xA9.jpg");
+  WriteFileBytes(summer, "x");
+  // A link to a folder is a folder, whatever its name says.
+  std::error_code noLink;
+  fs::create_directory_symlink(Path("sub.jpg"), Path("folder-link.jpg"), noLink);
   // Links to files are listed like files; a dangling link too, as the dialog lists it.
-  EXPECT_EQ(
-      FolderPhotos(folder_.path(), kPhotoPatterns),
-      Paths({"A.JPG", "b.jpg", "c.Jpeg", "d.raw", "dangling.jpg", "e.tif", "f.TIFF", "link.jpg"}));
+  std::vector<fs::path> expected =
+      Paths({"A.JPG", "b.jpg", "c.Jpeg", "d.raw", "dangling.jpg", "e.tif", "f.TIFF", "link.jpg"});
+  expected.push_back(summer);
+  EXPECT_EQ(FolderPhotos(folder_.path(), kPhotoPatterns), expected);
   EXPECT_EQ(FolderPhotos(folder_.path(), {"*.txt"}), Paths({"a.jpg.txt", "notes.txt"}));
   EXPECT_EQ(FolderPhotos(folder_.path(), {}), Paths({}));
   EXPECT_EQ(FolderPhotos(Path("empty"), kPhotoPatterns), Paths({}));
 }
 
 TEST_F(FolderPhotosTest, FolderThatCannotBeListedIsAFileError) {
-  try {
-    FolderPhotos(Path("missing"), kPhotoPatterns);
-    ADD_FAILURE() << "no FileError";
-  } catch (const FileError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot list the folder " + Path("missing").string() + ": No such file or directory");
+  const struct {
+    const char* name;
+    std::string reason;  // empty: the system's own, which is not the same on every Windows
+  } rows[] = {
+      {"missing", testing::NoSuchFolder()},
+#ifdef _WIN32
+      {"b.jpg", ""},
+#else
+      {"b.jpg", "Not a directory"},
+#endif
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string message =
+        testing::FileErrorMessage([&] { FolderPhotos(Path(row.name), kPhotoPatterns); });
+    const std::string form = "Cannot list folder \"" + PathText(Path(row.name)) + "\". ";
+    if (row.reason.empty()) {
+      EXPECT_TRUE(message.starts_with(form) && message.size() > form.size()) << message;
+    } else {
+      EXPECT_EQ(message, form + row.reason);
+    }
   }
 }
 
