@@ -19,7 +19,8 @@ namespace {
 
 constexpr char DialogTitle[] = "Open photos files:";
 constexpr char DialogFilter[] =
-    "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif";
+    "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif)"
+    "|*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif";
 constexpr int DialogFilterIndex = 1;
 
 constexpr std::size_t HeaderRuleLength = 64;

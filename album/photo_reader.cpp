@@ -19,7 +19,7 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
     return opened;
   }
   ExifInfo info;
-  const ExifStatus status = ParseJpegExif(*file, info);
+  const ExifStatus status = ParsePhotoExif(*file, info);
   // A range that could not be read ends the parse with some status; which one says nothing
   // about the photo, so the read failure is what is reported.
   const bool readFailed = file->ReadFailed();

@@ -15,7 +15,16 @@ namespace velquist::exif_detail {
 class StreamBytes {
  public:
   explicit StreamBytes(const std::uint8_t* memory) : memory_(memory) {}
-  explicit StreamBytes(ByteSource& source) : source_(&source) {}
+  explicit StreamBytes(ByteSource& source) : source_(&source), owner_(&source) {}
+
+  // Bytes copied out of this stream into `memory` (an item gathered from its pieces), handed
+  // out in place; memory that runs out while reading them is still told to this stream's
+  // source.
+  StreamBytes Gathered(const std::uint8_t* memory) const {
+    StreamBytes gathered(memory);
+    gathered.owner_ = owner_;
+    return gathered;
+  }
 
   // Null when the range cannot be had. Callers ask only for ranges inside the stream.
   const std::uint8_t* Get(std::uint64_t offset, std::uint64_t length) {
@@ -25,12 +34,14 @@ class StreamBytes {
 
   // The parse could not get memory for values it read from these bytes.
   void OutOfMemory() {
-    if (source_ != nullptr) source_->OutOfMemory();
+    if (owner_ != nullptr) owner_->OutOfMemory();
   }
 
  private:
   const std::uint8_t* memory_ = nullptr;
   ByteSource* source_ = nullptr;
+  // Who is told when memory runs out: the source these bytes come from, directly or not.
+  ByteSource* owner_ = nullptr;
 };
 
 // The EXIF block inside a stream. Every byte of the block goes through Span(), which refuses

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "exif/exif.h"
 
-// The entry to the reader: the EXIF segment of a JPEG stream as jpeg.cpp finds it, the TIFF
-// header, and the public functions over a buffer or a ByteSource. The directories are walked
-// in ifd_walk.cpp.
+// The entry to the reader: the EXIF segment of a JPEG stream as jpeg.cpp finds it, or the Exif
+// item of a HEIF file as heif.cpp finds it, the TIFF header, and the public functions over a
+// buffer or a ByteSource. The directories are walked in ifd_walk.cpp.
 #include <limits>
 
 #include "exif/byte_order.h"
 #include "exif/byte_view.h"
+#include "exif/heif.h"
 #include "exif/ifd_entry.h"
 #include "exif/ifd_walk.h"
 #include "exif/jpeg.h"
@@ -45,16 +46,11 @@ constexpr std::uint16_t kTiffMagic = 42;
 // The APP1 length counts itself; a shorter one cannot hold the identifier and TIFF header.
 constexpr std::uint16_t kMinApp1Length = 16;
 
-ExifStatus ParseBlock(BlockView& view, ExifInfo& info) {
+// The TIFF header at block offset 6 and the directories. Nothing before block offset 6 is
+// read, so a view may begin before the bytes it was made for (see ParseHeifStream).
+ExifStatus ParseTiff(BlockView& view, ExifInfo& info) {
   const std::uint32_t length = view.Length();
-  if (length < kIdentifierSize) return ExifNoExifBlock;
-  const std::uint8_t* identifier = view.Span(0, kIdentifierSize);
-  if (identifier == nullptr) return ExifMalformed;
-  for (std::uint64_t k = 0; k < kIdentifierSize; ++k) {
-    if (identifier[k] != kExifIdentifier[k]) return ExifNoExifBlock;
-  }
   if (length < kTiffHeaderEnd) return ExifMalformed;
-
   const std::uint8_t* header =
       view.Span(kByteOrderMarkOffset, kTiffHeaderEnd - kByteOrderMarkOffset);
   if (header == nullptr) return ExifMalformed;
@@ -93,6 +89,17 @@ ExifStatus ParseBlock(BlockView& view, ExifInfo& info) {
   return view.Failed() ? ExifMalformed : ExifOk;
 }
 
+// The EXIF block as a JPEG's APP1 segment holds it: the identifier, then the TIFF header.
+ExifStatus ParseBlock(BlockView& view, ExifInfo& info) {
+  if (view.Length() < kIdentifierSize) return ExifNoExifBlock;
+  const std::uint8_t* identifier = view.Span(0, kIdentifierSize);
+  if (identifier == nullptr) return ExifMalformed;
+  for (std::uint64_t k = 0; k < kIdentifierSize; ++k) {
+    if (identifier[k] != kExifIdentifier[k]) return ExifNoExifBlock;
+  }
+  return ParseTiff(view, info);
+}
+
 ExifStatus ParseStream(StreamBytes& source, std::uint64_t length, ExifInfo& info) {
   if (length < 4) return ExifNotJpeg;
   const std::uint8_t* start = source.Get(0, 2);
@@ -126,6 +133,33 @@ ExifStatus ParseStream(StreamBytes& source, std::uint64_t length, ExifInfo& info
   return ParseBlock(view, info);
 }
 
+// The EXIF block of a HEIF file is its Exif item, found by heif.cpp. The view begins 6 bytes
+// before the item's TIFF header, where a JPEG's block has its identifier, so that every stored
+// offset leads where it leads in a JPEG carrying the same block; ParseTiff never reads those
+// 6 bytes, which may be the item's offset field or lie before the item.
+//
+//   view offset:   0                6                                     length
+//                  +----------------+-------------------------------------+
+//                  | (never read)   | II*\0 or MM\0* ...  the item's rest |
+//                  +----------------+-------------------------------------+
+ExifStatus ParseHeifStream(StreamBytes& source, std::uint64_t length, ExifInfo& info) {
+  Clear(info);
+  const exif_detail::HeifExif item = exif_detail::FindHeifExif(source, length);
+  if (item.status != ExifOk) return item.status;
+  StreamBytes gathered = source.Gathered(item.gathered.data());
+  StreamBytes& bytes = item.gathered.empty() ? source : gathered;
+  BlockView view(bytes, item.tiffHeader - kTiffBase,
+                 static_cast<std::uint32_t>(item.end - item.tiffHeader + kTiffBase));
+  return ParseTiff(view, info);
+}
+
+// The container is told by the first bytes: an ftyp box of a HEIF brand, else the JPEG parse,
+// which also answers for a file that is neither.
+ExifStatus ParsePhotoStream(StreamBytes& source, std::uint64_t length, ExifInfo& info) {
+  if (exif_detail::IsHeif(source, length)) return ParseHeifStream(source, length, info);
+  return ParseStream(source, length, info);
+}
+
 }  // namespace
 
 void Clear(ExifInfo& info) { info = ExifInfo{}; }
@@ -149,6 +183,19 @@ ExifStatus ParseJpegExif(ByteSource& source, ExifInfo& info) {
   if (size > std::numeric_limits<std::uint32_t>::max()) return ExifNotJpeg;
   StreamBytes bytes(source);
   return ParseStream(bytes, size, info);
+}
+
+ExifStatus ParsePhotoExif(const std::uint8_t* buffer, std::uint32_t length, ExifInfo& info) {
+  if (buffer == nullptr) return ExifNotJpeg;
+  StreamBytes bytes(buffer);
+  return ParsePhotoStream(bytes, length, info);
+}
+
+ExifStatus ParsePhotoExif(ByteSource& source, ExifInfo& info) {
+  const std::uint64_t size = source.Size();
+  if (size > std::numeric_limits<std::uint32_t>::max()) return ExifNotJpeg;
+  StreamBytes bytes(source);
+  return ParsePhotoStream(bytes, size, info);
 }
 
 }  // namespace velquist

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The EXIF reader: finds the EXIF block of a JPEG stream held in memory, checks its
-// TIFF header and fills an ExifInfo from IFD0, the EXIF sub-IFD and the GPS IFD.
-// It reads the caller's bytes in place, does no I/O and keeps no state between calls.
+// The EXIF reader: finds the EXIF block of a JPEG stream or of a HEIF or AVIF file held in
+// memory, checks its TIFF header and fills an ExifInfo from IFD0, the EXIF sub-IFD and the GPS
+// IFD. It reads the caller's bytes in place, does no I/O and keeps no state between calls.
 #ifndef VELQUIST_EXIF_EXIF_H
 #define VELQUIST_EXIF_EXIF_H
 
@@ -154,6 +154,19 @@ class ByteSource {
 // The same parse as the buffer form, over a source of at most 2^32 - 1 bytes, touching only
 // the bytes that the parse looks at. A larger source gives ExifNotJpeg and is not read.
 ExifStatus ParseJpegExif(ByteSource& source, ExifInfo& info);
+
+// A photo of either container, told by its first bytes: a JPEG stream (FF D8), parsed as
+// ParseJpegExif does, or a HEIF or AVIF file (an ftyp box naming a brand of those), whose EXIF
+// block is the Exif item of its meta box and gives the record a JPEG carrying the same block
+// gives. For a HEIF file: ExifNoExifBlock when it has no Exif item, ExifMalformed when a box or
+// the item is damaged, and the block's own statuses after that. Anything else is what
+// ParseJpegExif makes of it (ExifNotJpeg, the record untouched). `buffer` may be null.
+ExifStatus ParsePhotoExif(const std::uint8_t* buffer, std::uint32_t length, ExifInfo& info);
+
+// The same over a source of at most 2^32 - 1 bytes, touching only the bytes the parse looks at
+// (in a HEIF file, the boxes up to the Exif item and the item). A larger source gives
+// ExifNotJpeg and is not read.
+ExifStatus ParsePhotoExif(ByteSource& source, ExifInfo& info);
 
 }  // namespace velquist
 

@@ -33,9 +33,10 @@ TEST(DialogFilterTest, PairsDescriptionsWithTheirPatterns) {
     const char* filter;
     std::vector<Entry> entries;
   } rows[] = {
-      {"Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif",
-       {{"Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)",
-         {"*.jpg", "*.jpeg", "*.raw", "*.tiff", "*.tif"}}}},
+      {"Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif)"
+       "|*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif",
+       {{"Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif)",
+         {"*.jpg", "*.jpeg", "*.raw", "*.tiff", "*.tif", "*.heic", "*.heif", "*.hif", "*.avif"}}}},
       {"Photos|*.jpg|All files|*", {{"Photos", {"*.jpg"}}, {"All files", {"*"}}}},
       {"Photos|*.jpg;;*.raw;", {{"Photos", {"*.jpg", "*.raw"}}}},
       {"Photos|", {{"Photos", {}}}},

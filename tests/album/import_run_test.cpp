@@ -128,7 +128,8 @@ TEST_F(ImportRunTest, CancelledDialog_ClearsTheLogFirstAndChangesNothing) {
   EXPECT_EQ(host_.calls, (std::vector<std::string>{"clear", "pick"}));
   EXPECT_EQ(host_.settings.title, "Open photos files:");
   EXPECT_EQ(host_.settings.filter,
-            "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif");
+            "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif)"
+            "|*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif");
   EXPECT_EQ(host_.settings.filterIndex, 1);
   EXPECT_TRUE(host_.log.empty());
   EXPECT_EQ(PhotoTable[0].fileName, "from an earlier run");

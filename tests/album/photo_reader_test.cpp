@@ -28,7 +28,9 @@
 #include "exif/exif.h"
 #include "platform/paths.h"
 #include "tests/support/exif_builder.h"
+#include "tests/support/heif_builder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_dirs.h"
 
 namespace velquist {
 namespace {
@@ -217,10 +219,86 @@ const ReaderCase kReaderCases[] = {
        return Photo(exif);
      },
      PhotoReadOk, "48.8566666666667", "2.29453333333333", ""},
+    // HEIF and AVIF files carrying the same block read as the JPEG does.
+    {"Heif",
+     [] { return testing::HeifPhoto(CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude)); },
+     PhotoReadOk, "48.8566666666667", "2.29453333333333", kTaken},
+    {"AvifBigEndianInIdat",
+     [] {
+       testing::HeifSpec heif = testing::HeifPhotoSpec(
+           CameraExif("S", kEiffelLatitude, "W", kEiffelLongitude, ByteOrder::Big),
+           testing::ExifItemForm::Bare);
+       heif.majorBrand = "avif";
+       heif.compatibleBrands = {"avif", "mif1"};
+       heif.items[1].inIdat = true;
+       return testing::BuildHeif(heif);
+     },
+     PhotoReadOk, "-48.8566666666667", "-2.29453333333333", kTaken},
+    {"HeifWithoutExifItem",
+     [] {
+       testing::HeifSpec heif =
+           testing::HeifPhotoSpec(CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude));
+       heif.items.pop_back();
+       heif.references.clear();
+       return testing::BuildHeif(heif);
+     },
+     PhotoParseFailed, "", "", ""},
+    {"HeifWithExtentPastTheFileEnd",
+     [] {
+       testing::HeifSpec heif =
+           testing::HeifPhotoSpec(CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude));
+       heif.items[1].extentLength = 1 << 20;
+       return testing::BuildHeif(heif);
+     },
+     PhotoParseFailed, "", "", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoReaderCases, ::testing::ValuesIn(kReaderCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The samples of tests/exif/samples, made by heif-enc from a JPEG with the fixture writer's
+// EXIF block (tests/support/make_heif_samples.cpp): real files, with the boxes, grids and
+// thumbnails an encoder writes.
+TEST(PhotoReaderHeifSamples, GiveTheTextsOfTheirExifBlocks) {
+  const struct {
+    const char* file;
+    const char* latitude;
+    const char* longitude;
+    const char* captureTime;
+  } rows[] = {
+      {"harbour.heic", "38.70775", "-9.13651944444444", "2023:05:14 09:12:05"},
+      {"harbour-big-endian.avif", "-33.8567833333333", "151.215297222222", "2019:12:31 23:59:59"},
+      {"with-thumbnail.heic", "48.8582222222222", "2.2945", "2021:06:01 10:00:00"},
+      {"no-position.heic", "0", "0", "2023:05:14 13:05:00"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    PhotoTexts texts;
+    ASSERT_EQ(PhotoReader(testing::SourceDir() / "tests" / "exif" / "samples" / row.file, texts),
+              PhotoReadOk);
+    EXPECT_EQ(texts.latitudeText, row.latitude);
+    EXPECT_EQ(texts.longitudeText, row.longitude);
+    EXPECT_EQ(texts.captureTimeText, row.captureTime);
+    EXPECT_EQ(texts.thumbnail, "");
+  }
+}
+
+// An Exif item of several extents is copied into one block of bounded size; one past the bound
+// is reported as a value too large for memory is, as a read failure.
+TEST(PhotoReaderHeifSamples, ItemTooLargeToGatherIsAReadFailure) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "two extents" : "one extent");
+    testing::HeifSpec heif =
+        testing::HeifPhotoSpec(CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude));
+    heif.items[1].data.resize((16u << 20) + 1, 0);
+    if (cut) heif.items[1].cuts = {100};
+    TempFolder dir;
+    const fs::path path = dir.path() / "large.heic";
+    WriteFile(path, testing::BuildHeif(heif));
+    PhotoTexts texts;
+    EXPECT_EQ(PhotoReader(path, texts), cut ? PhotoReadFailed : PhotoReadOk);
+  }
+}
 
 // --- What the path names ---------------------------------------------------------------------
 
@@ -675,6 +753,30 @@ TEST(PhotoFileTest, TwentyMegabytePhotoReadsOnlyItsEnds) {
   EXPECT_EQ(ParseJpegExif(file, info), ExifOk);
   EXPECT_DOUBLE_EQ(info.gpsLatitude, 48 + 51 / 60.0 + 24 / 3600.0);
   EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes);
+}
+
+// A HEIF file's boxes come first and its Exif item lies in mdat, before or after the image:
+// the parse reads the head, and one window around the item when it lies far in.
+TEST(PhotoFileTest, TwentyMegabyteHeifReadsOnlyItsBoxesAndItem) {
+  for (const bool itemFirst : {true, false}) {
+    SCOPED_TRACE(itemFirst ? "item before the image" : "item after the image");
+    testing::HeifSpec heif =
+        testing::HeifPhotoSpec(CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude));
+    heif.items[0].data = ScanBody(20'000'000, 9);
+    if (itemFirst) std::swap(heif.items[0], heif.items[1]);
+    heif.imageData.clear();
+    TempFolder dir;
+    const fs::path path = dir.path() / "photo.heic";
+    WriteFile(path, testing::BuildHeif(heif));
+
+    PhotoFile file;
+    ASSERT_EQ(file.Open(path), PhotoReadOk);
+    ExifInfo info;
+    EXPECT_EQ(ParsePhotoExif(file, info), ExifOk);
+    EXPECT_DOUBLE_EQ(info.gpsLatitude, 48 + 51 / 60.0 + 24 / 3600.0);
+    EXPECT_LE(file.BytesRead(), PhotoFile::HeadBytes + PhotoFile::TailBytes +
+                                    (itemFirst ? 0 : PhotoFile::WindowBytes));
+  }
 }
 
 TEST(PhotoFileTest, RangeLostToAShrinkingFileIsAReadFailure) {

@@ -871,12 +871,15 @@ void WindowTest::openDialogAsksWithTheTitleAndFilterAndReturnsThePicks() {
   std::vector<fs::path> picked;
   const OpenDialogSettings settings{
       "Open photos files:",
-      "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif", 1};
+      "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif)"
+      "|*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif",
+      1};
 
   QVERIFY(window.PickFiles(settings, picked));
 
   // The dialog shows the filter's description alone.
-  QCOMPARE(seen, QStringLiteral("Open photos files:|Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|1"));
+  QCOMPARE(seen, QStringLiteral("Open photos files:|Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;"
+                                "*.heif;*.hif;*.avif)|1"));
   QCOMPARE(picked, (std::vector<fs::path>{folder_->path() / "b.jpg", folder_->path() / "a.JPG"}));
 
   QTimer::singleShot(0, [&] { QMetaObject::invokeMethod(window.OpenDialog1, "reject"); });
@@ -886,11 +889,13 @@ void WindowTest::openDialogAsksWithTheTitleAndFilterAndReturnsThePicks() {
 }
 
 void WindowTest::dialogFilterListsPhotosInAnyLetterCase() {
-  const QStringList filters =
-      DialogNameFilters("Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif)|*.jpg;*.jpeg;*.raw;*.tiff;*.tif");
+  const QStringList filters = DialogNameFilters(
+      "Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif)"
+      "|*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif");
   QCOMPARE(filters.size(), 1);
   // Qt takes the patterns from the final parentheses and shows the description before them.
-  QVERIFY(filters.first().startsWith(QStringLiteral("Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif) (")));
+  QVERIFY(filters.first().startsWith(
+      QStringLiteral("Photos(*.jpg;*.jpeg;*.raw;*.tiff;*.tif;*.heic;*.heif;*.hif;*.avif) (")));
   const QString patterns = filters.first().section(u'(', -1).chopped(1);
   const auto listed = [&](const QString& name) {
     for (const QString& pattern : patterns.split(u' ')) {
@@ -899,10 +904,11 @@ void WindowTest::dialogFilterListsPhotosInAnyLetterCase() {
     }
     return false;
   };
-  for (const char* name : {"a.jpg", "IMG_0001.JPG", "b.Jpeg", "scan.TIF", "scan.tiff", "c.RAW"}) {
+  for (const char* name : {"a.jpg", "IMG_0001.JPG", "b.Jpeg", "scan.TIF", "scan.tiff", "c.RAW",
+                           "IMG_0002.HEIC", "d.heif", "DSC00001.HIF", "e.Avif"}) {
     QVERIFY2(listed(QString::fromLatin1(name)), name);
   }
-  for (const char* name : {"a.png", "jpg", "a.jpg.txt", "a.tifff"}) {
+  for (const char* name : {"a.png", "jpg", "a.jpg.txt", "a.tifff", "a.heics", "a.hi"}) {
     QVERIFY2(!listed(QString::fromLatin1(name)), name);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "exif/exif.h"
 #include "tests/exif/exif_fixtures.h"
+#include "tests/exif/vector_source.h"
 
 namespace velquist {
 namespace {
@@ -17,49 +18,7 @@ namespace {
 using testing::ByteOrder;
 using testing::Bytes;
 using testing::JpegSpec;
-
-// Serves a vector. Each answer is a fresh allocation that is freed on the next call, so that
-// AddressSanitizer catches a pointer kept beyond its life; it records which bytes were asked
-// for and can fail from a chosen call on.
-class VectorSource : public ByteSource {
- public:
-  explicit VectorSource(const testing::Bytes& bytes,
-                        std::optional<std::uint64_t> size = std::nullopt)
-      : bytes_(bytes), size_(size.value_or(bytes.size())), touched_(bytes.size(), false) {}
-
-  std::uint64_t Size() const override { return size_; }
-
-  const std::uint8_t* Bytes(std::uint64_t offset, std::uint64_t length) override {
-    ++calls_;
-    last_.reset();
-    if (offset > size_ || length > size_ - offset || length == 0) {
-      ADD_FAILURE() << "request outside the source: " << offset << " + " << length;
-      return nullptr;
-    }
-    if (failFromCall_ && calls_ >= *failFromCall_) return nullptr;
-    last_ = std::make_unique<std::uint8_t[]>(length);
-    for (std::uint64_t k = 0; k < length; ++k) {
-      last_[k] = bytes_[offset + k];
-      touched_[offset + k] = true;
-    }
-    return last_.get();
-  }
-
-  void FailFromCall(std::uint64_t call) { failFromCall_ = call; }
-  std::uint64_t Calls() const { return calls_; }
-  std::uint64_t TouchedCount() const {
-    return static_cast<std::uint64_t>(std::count(touched_.begin(), touched_.end(), true));
-  }
-  bool Touched(std::uint64_t offset) const { return touched_[offset]; }
-
- private:
-  const testing::Bytes& bytes_;
-  std::uint64_t size_;
-  std::vector<bool> touched_;
-  std::unique_ptr<std::uint8_t[]> last_;
-  std::uint64_t calls_ = 0;
-  std::optional<std::uint64_t> failFromCall_;
-};
+using testing::VectorSource;
 
 // Photos for the comparison: the shared samples plus every cut of a block.
 std::vector<testing::NamedPhoto> ComparisonPhotos() {

@@ -10,6 +10,7 @@
 
 #include "exif/exif.h"
 #include "tests/exif/exif_fixtures.h"
+#include "tests/support/heif_builder.h"
 
 namespace {
 
@@ -104,6 +105,53 @@ TEST(OutOfMemory, AValueBelowTheLimitParsesAsUsual) {
   EXPECT_EQ(info.model.size(), kLargestAllocation / 2);
   EXPECT_EQ(info.gpsLatitude, 48.5);
   EXPECT_EQ(info.dateTimeOriginal, "2019:05:01 12:00:00");
+}
+
+// The same long text in the Exif item of a HEIF file, read in place.
+TEST(OutOfMemory, AValueInAHeifItemThatCannotBeHeldTellsTheSource) {
+  testing::ExifBlockSpec exif = testing::GpsExif(48.5, 2.25, "2019:05:01 12:00:00", ByteOrder::Big);
+  exif.ifd0.entries.push_back(testing::Ascii(0x0110, std::string(2 * kLargestAllocation, 'x')));
+  const testing::Bytes photo = testing::HeifPhoto(exif);
+  MemorySource source(photo);
+  ExifInfo info;
+  ExifStatus status = ExifOk;
+  {
+    const MemoryLimit limit;
+    status = ParsePhotoExif(source, info);
+  }
+  EXPECT_EQ(status, ExifMalformed);
+  EXPECT_EQ(source.outOfMemory, 1);
+}
+
+// An item of several extents is copied into one block first; when that block cannot be had,
+// the parse ends and the source is told, from memory or from a source alike.
+TEST(OutOfMemory, AHeifItemOfSeveralExtentsThatCannotBeGatheredTellsTheSource) {
+  for (const std::size_t size : {kLargestAllocation / 2, 2 * kLargestAllocation}) {
+    SCOPED_TRACE(size);
+    testing::HeifSpec heif =
+        testing::HeifPhotoSpec(testing::GpsExif(48.5, 2.25, "2019:05:01 12:00:00"));
+    heif.items[1].data.resize(size, 0);
+    heif.items[1].cuts = {10, size / 2};
+    const testing::Bytes photo = testing::BuildHeif(heif);
+    MemorySource source(photo);
+    ExifInfo info;
+    ExifInfo fromBuffer;
+    ExifStatus fromSource = ExifOk;
+    ExifStatus fromMemory = ExifOk;
+    {
+      const MemoryLimit limit;
+      fromSource = ParsePhotoExif(source, info);
+      fromMemory =
+          ParsePhotoExif(photo.data(), static_cast<std::uint32_t>(photo.size()), fromBuffer);
+    }
+    const bool fits = size < kLargestAllocation;
+    EXPECT_EQ(fromSource, fits ? ExifOk : ExifMalformed);
+    EXPECT_EQ(source.outOfMemory, fits ? 0 : 1);
+    EXPECT_EQ(fromMemory, fromSource);
+    if (fits) {
+      EXPECT_EQ(info.gpsLatitude, 48.5);
+    }
+  }
 }
 
 TEST(OutOfMemory, TheEntryDecoderMarksTheEntryFailed) {
