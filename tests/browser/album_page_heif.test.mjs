@@ -108,6 +108,11 @@ describe('HEIC photos with and without a thumbnail, and an AVIF photo', () => {
     }));
     assert.deepEqual(pictures[0], { src: 'data:image/jpeg;base64,', width: 160 });
     assert.equal(pictures[2], 'canvas', 'the AVIF photo decoded to a small picture');
+    // Without a thumbnail the HEIC photo's place says why it is empty, not that it is missing.
+    await page.waitForFunction(() => document.querySelector('#photo-list [data-index="1"] .thumb')
+      .getAttribute('data-state') === 'missing');
+    assert.equal(await page.getAttribute('#photo-list [data-index="1"] .thumb', 'title'),
+      'This browser cannot show HEIC photos');
   });
 
   test('the large view of a HEIC photo shows its thumbnail enlarged, a note and a link to the file', async () => {
