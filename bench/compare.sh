@@ -3,7 +3,7 @@
 # values, and against cat reading every byte, on the same photos in one run.
 #
 # Usage: bench/compare.sh [--count N] [--size BYTES[K|M]] [--runs R] [--build DIR]
-#                         [--corpus DIR] [--size-count N] [--no-install]
+#                         [--corpus DIR] [--size-count N] [--heif] [--no-install]
 #
 #   --count N       photos in the main corpus (default 1000)
 #   --size S        size of each photo of the main corpus (default 4M)
@@ -11,6 +11,8 @@
 #   --build DIR     release build folder (default build/bench-release)
 #   --corpus DIR    where the corpora are generated, once (default build/bench-corpus)
 #   --size-count N  photos in each of the 0.5 MB and 20 MB corpora (default 200)
+#   --heif          instead: the import of the same trip's photos as HEIC files, against
+#                   ExifTool on them and against the import of the JPEG files
 #   --no-install    do not install missing tools
 #
 # Every command runs once untimed first, so the file cache is warm and the figures are of
@@ -18,6 +20,12 @@
 # /usr/bin/time). The timed runs then take turns, so that a change in the load on the
 # machine falls on every command alike. Last, velquist-cli and exiv2 run on the same trip's
 # photos without thumbnails, which tells what the thumbnails cost the import.
+#
+# With --heif, velquist-cli reads the trip's photos as HEIC files (the Exif item in a HEIF
+# box structure, the coded image as large as the JPEG's), ExifTool reads the same three values
+# from them, and velquist-cli reads the same photos as JPEG files with and without thumbnails.
+# VELQUIST_NO_HEIF_THUMBNAILS=1 keeps the program from decoding HEIC thumbnails: the corpus's
+# coded images are not images.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +35,7 @@ runs=7
 build="$root/build/bench-release"
 corpus_root="$root/build/bench-corpus"
 size_count=200
+heif=0
 install=1
 
 while (($#)); do
@@ -37,8 +46,9 @@ while (($#)); do
     --build) build=$2; shift 2 ;;
     --corpus) corpus_root=$2; shift 2 ;;
     --size-count) size_count=$2; shift 2 ;;
+    --heif) heif=1; shift ;;
     --no-install) install=0; shift ;;
-    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -79,18 +89,23 @@ corpus() {  # corpus NAME COUNT SIZE [MAKE_CORPUS_OPTION...] -> prints the folde
   fi
   echo "$dir"
 }
+photos_of() { find "$1" -maxdepth 1 \( -name 'IMG_*.jpg' -o -name 'IMG_*.heic' \) | sort; }
 main_dir=$(corpus "main-$count-$size" "$count" "$size")
-small_dir=$(corpus "small-$size_count" "$size_count" 512K)
-large_dir=$(corpus "large-$size_count" "$size_count" 20M)
 # The same trip with no thumbnail in any photo: the work of an import before the page carried
 # thumbnails, to tell what they cost from what the rest of the import costs.
 bare_dir=$(corpus "bare-$count-$size" "$count" "$size" --no-thumbnails)
-
-photos_of() { find "$1" -maxdepth 1 -name 'IMG_*.jpg' | sort; }
 mapfile -t photos < <(photos_of "$main_dir")
-mapfile -t small < <(photos_of "$small_dir")
-mapfile -t large < <(photos_of "$large_dir")
 mapfile -t bare < <(photos_of "$bare_dir")
+if ((heif)); then
+  heif_dir=$(corpus "heif-$count-$size" "$count" "$size" --heif)
+  mapfile -t heif_photos < <(photos_of "$heif_dir")
+  export VELQUIST_NO_HEIF_THUMBNAILS=1
+else
+  small_dir=$(corpus "small-$size_count" "$size_count" 512K)
+  large_dir=$(corpus "large-$size_count" "$size_count" 20M)
+  mapfile -t small < <(photos_of "$small_dir")
+  mapfile -t large < <(photos_of "$large_dir")
+fi
 
 # --- Timing -------------------------------------------------------------------------------
 out=$(mktemp -d)
@@ -121,6 +136,8 @@ command_of() {
     large) cmd=("$cli" --no-open "${large[@]}") sink=$out/large.out ;;
     bare) cmd=("$cli" --no-open "${bare[@]}") sink=$out/bare.out ;;
     bare-exiv2) cmd=("${exiv2_args[@]}" "${bare[@]}") sink=$out/bare-exiv2.out ;;
+    heif) cmd=("$cli" --no-open "${heif_photos[@]}") sink=$out/heif.out ;;
+    heif-exiftool) cmd=("${exiftool_args[@]}" "${heif_photos[@]}") sink=$out/heif-exiftool.out ;;
   esac
 }
 
@@ -189,9 +206,56 @@ echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -n 
 echo "Tools: $("$cli" --version 2>/dev/null | head -n 1), exiv2 $(exiv2 --version | head -n 1 |
   awk '{print $2}'), ExifTool $(exiftool -ver), $(cat --version | head -n 1)"
 echo "Corpus: ${#photos[@]} photos of $size in $main_dir"
+((heif)) && echo "        ${#heif_photos[@]} HEIC photos of the same trip and size in $heif_dir"
 echo "Runs: $runs per command after one warm-up, the commands taking turns; median wall time"
 echo "Load average (1, 5, 15 min) at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
+
+# Every tool must have read every photo's position, or the times compare different work.
+# cli_rows / exiv2_rows / exiftool_rows KEY: the photos read with a position in the output of
+# KEY's last run.
+cli_rows() { grep -c '^Added OK!' "$out/$1.out" || true; }
+exiv2_rows() { grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/$1.out" || true; }
+exiftool_rows() { grep -cP '^-?[0-9.]+\t-?[0-9.]+\t\d{4}:' "$out/$1.out" || true; }
+# ratio_line NAME TARGET WALL CPU CLI_WALL CLI_CPU: how many times velquist-cli's times NAME's
+# are, against the target.
+ratio_line() {
+  printf '  %-9s %7sx  (cpu %7sx)   target >= %sx   %s\n' "$1" "$(ratio "$3" "$5")" \
+    "$(ratio "$4" "$6")" "$2" "$(verdict "$3 >= $2 * $5")"
+}
+
+if ((heif)); then
+  measure heif heif-exiftool cli bare
+  report heif "velquist-cli --no-open, HEIC"
+  heif_us=$median_us heif_cpu=$cpu_us heif_kb=$peak_kb
+  report heif-exiftool "exiftool -fast -n, HEIC"
+  heif_exiftool_us=$median_us heif_exiftool_cpu=$cpu_us
+  report cli "velquist-cli --no-open, JPEG"
+  cli_us=$median_us cli_cpu=$cpu_us
+  report bare "velquist-cli, JPEG, no thumbnails"
+  bare_us=$median_us bare_cpu=$cpu_us
+  echo
+  echo "Photos read with a position: velquist-cli $(cli_rows heif) HEIC," \
+    "ExifTool $(exiftool_rows heif-exiftool) HEIC, velquist-cli $(cli_rows cli) JPEG," \
+    "$(cli_rows bare) JPEG without thumbnails (of ${#heif_photos[@]})"
+  if ! cmp -s <(grep -v '^The album html file' "$out/heif.out" | sed 's/\.heic$/.jpg/') \
+    <(grep -v '^The album html file' "$out/bare.out"); then
+    echo "  The HEIC and JPEG logs differ beyond the names' ends"
+  fi
+  echo
+  echo "Ratios of the median wall times, with the targets; in brackets the same ratio of the"
+  echo "cpu times:"
+  ratio_line ExifTool 50 "$heif_exiftool_us" "$heif_exiftool_cpu" "$heif_us" "$heif_cpu"
+  printf '  HEIC / JPEG %7sx  (cpu %7sx)   target <= 1.5x   %s\n' "$(ratio "$heif_us" "$cli_us")" \
+    "$(ratio "$heif_cpu" "$cli_cpu")" "$(verdict "$heif_us <= 1.5 * $cli_us")"
+  printf '  HEIC / JPEG without thumbnails %sx  (cpu %sx)\n' "$(ratio "$heif_us" "$bare_us")" \
+    "$(ratio "$heif_cpu" "$bare_cpu")"
+  printf '  velquist-cli peak memory on HEIC %s MB   target < 50 MB   %s\n' "$(mb "$heif_kb")" \
+    "$(verdict "$heif_kb < 50 * 1024")"
+  echo
+  echo "Load average (1, 5, 15 min) at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  exit 0
+fi
 
 measure cli exiv2 exiftool cat start
 report cli "velquist-cli --no-open"
@@ -205,25 +269,15 @@ cat_us=$median_us cat_cpu=$cpu_us
 echo "  Part of every figure above: starting a program with these ${#photos[@]} arguments"
 report start "true (does nothing)"
 
-# Every tool must have read every photo's position, or the times compare different work.
-# cli_rows / exiv2_rows KEY: the photos read with a position in the output of KEY's last run.
-cli_rows() { grep -c '^Added OK!' "$out/$1.out" || true; }
-exiv2_rows() { grep -c ' Exif.GPSInfo.GPSLatitude ' "$out/$1.out" || true; }
 accepted=$(cli_rows cli)
 exiv2_rows=$(exiv2_rows exiv2)
-exiftool_rows=$(grep -cP '^-?[0-9.]+\t-?[0-9.]+\t\d{4}:' "$out/exiftool.out" || true)
+exiftool_rows=$(exiftool_rows exiftool)
 echo
 echo "Photos read with a position: velquist-cli $accepted, exiv2 $exiv2_rows," \
   "ExifTool $exiftool_rows (of ${#photos[@]})"
 echo
 echo "Ratios (other / velquist-cli) of the median wall times, with the targets; in brackets"
 echo "the same ratio of the cpu times:"
-# ratio_line NAME TARGET WALL CPU CLI_WALL CLI_CPU: how many times velquist-cli's times NAME's
-# are, against the target.
-ratio_line() {
-  printf '  %-9s %7sx  (cpu %7sx)   target >= %sx   %s\n' "$1" "$(ratio "$3" "$5")" \
-    "$(ratio "$4" "$6")" "$2" "$(verdict "$3 >= $2 * $5")"
-}
 ratio_line exiv2 2 "$exiv2_us" "$exiv2_cpu" "$cli_us" "$cli_cpu"
 ratio_line ExifTool 50 "$exiftool_us" "$exiftool_cpu" "$cli_us" "$cli_cpu"
 ratio_line cat 10 "$cat_us" "$cat_cpu" "$cli_us" "$cli_cpu"

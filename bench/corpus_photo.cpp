@@ -8,6 +8,9 @@
 #include <fstream>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
+
+#include "tests/support/heif_builder.h"
 
 namespace velquist::bench {
 namespace {
@@ -329,7 +332,46 @@ std::string CaptureText(std::time_t when) {
 
 }  // namespace
 
+namespace {
+
+// The coded image's properties, which every HEIC file carries and the readers must step over:
+// an HEVC configuration without parameter sets (Main profile, 4:2:0, 8 bits) and the image's
+// size, both associated with item 1.
+Bytes ItemProperties() {
+  Bytes hvcc = {1, 0x01, 0x60, 0, 0, 0, 0x90, 0, 0, 0, 0, 0, 90};
+  hvcc.insert(hvcc.end(), {0xF0, 0x00, 0xFC, 0xFD, 0xF8, 0xF8, 0, 0, 0x0F, 0});
+  Bytes size;
+  Append32(size, 4032, ByteOrder::Big);
+  Append32(size, 3024, ByteOrder::Big);
+  Bytes properties = testing::IsoBox("hvcC", hvcc);
+  Append(properties, testing::IsoFullBox("ispe", 0, size));
+  // One entry: item 1, two properties, the configuration marked essential.
+  Bytes associations;
+  Append32(associations, 1, ByteOrder::Big);
+  Append16(associations, 1, ByteOrder::Big);
+  associations.insert(associations.end(), {2, 0x81, 0x02});
+  Bytes iprp = testing::IsoBox("ipco", properties);
+  Append(iprp, testing::IsoFullBox("ipma", 0, associations));
+  return testing::IsoBox("iprp", iprp);
+}
+
+// The camera block as the Exif item, ahead of the coded image in mdat; the coded image's
+// bytes make up the rest of the file's size.
+Bytes BuildHeicPhoto(const CorpusPhotoSpec& desc) {
+  testing::HeifSpec heif = testing::HeifPhotoSpec(CameraBlock(desc));
+  std::swap(heif.items[0], heif.items[1]);
+  heif.extraMetaBoxes.push_back(ItemProperties());
+  heif.imageData.clear();
+  heif.items[1].data.clear();
+  const std::size_t fixed = testing::BuildHeif(heif).size();
+  heif.items[1].data = ScanData(desc.size > fixed ? desc.size - fixed : 0, desc.seed);
+  return testing::BuildHeif(heif);
+}
+
+}  // namespace
+
 Bytes BuildCorpusPhoto(const CorpusPhotoSpec& desc) {
+  if (desc.container == Container::Heic) return BuildHeicPhoto(desc);
   testing::JpegSpec jpeg;
   const Bytes xmp = desc.xmp == XmpPlace::None ? Bytes{} : XmpPacket(desc);
   if (desc.xmp == XmpPlace::BeforeExif) jpeg.before.push_back(xmp);
@@ -407,7 +449,8 @@ std::vector<std::filesystem::path> WriteCorpus(const std::filesystem::path& fold
   paths.reserve(photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "IMG_%04zu.jpg", i + 1);
+    std::snprintf(name, sizeof name, "IMG_%04zu.%s", i + 1,
+                  photos[i].container == Container::Heic ? "heic" : "jpg");
     const std::filesystem::path path = folder / name;
     const Bytes bytes = BuildCorpusPhoto(photos[i]);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

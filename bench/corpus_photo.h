@@ -18,6 +18,10 @@ namespace velquist::bench {
 
 enum class XmpPlace { None, BeforeExif, AfterExif };
 
+// JPEG; or HEIC: ftyp, a meta box with the coded image as the primary item ("hvc1") and the
+// Exif item describing it, and an mdat holding both.
+enum class Container { Jpeg, Heic };
+
 struct CorpusPhotoSpec {
   std::size_t size = 4 * 1024 * 1024;  // bytes of the whole file
   double latitude = 0;
@@ -26,10 +30,12 @@ struct CorpusPhotoSpec {
   std::string make;
   std::string model;
   testing::ByteOrder order = testing::ByteOrder::Little;
-  XmpPlace xmp = XmpPlace::None;
+  XmpPlace xmp = XmpPlace::None;  // JPEG only
   // IFD1 with a 6.6 KB JPEG, as cameras and phones write; without it the EXIF block ends
-  // after IFD0's chain (a photo saved by an editor that dropped the thumbnail).
+  // after IFD0's chain (a photo saved by an editor that dropped the thumbnail). A HEIC
+  // photo's Exif item never has one: its thumbnail would be an item of its own.
   bool thumbnail = true;
+  Container container = Container::Jpeg;
   std::uint64_t seed = 1;  // of the scan body and the maker note
 };
 
@@ -41,8 +47,8 @@ testing::Bytes BuildCorpusPhoto(const CorpusPhotoSpec& desc);
 // cameras with opposite byte orders, XMP in about one photo of four.
 std::vector<CorpusPhotoSpec> PlanTrip(std::size_t count, std::size_t photoSize, std::uint64_t seed);
 
-// Writes the photos as IMG_0001.jpg, IMG_0002.jpg, ... into `folder` (created if missing) and
-// returns their paths.
+// Writes the photos as IMG_0001.jpg, IMG_0002.jpg, ... (IMG_0001.heic, ... for HEIC) into
+// `folder` (created if missing) and returns their paths.
 std::vector<std::filesystem::path> WriteCorpus(const std::filesystem::path& folder,
                                                const std::vector<CorpusPhotoSpec>& photos);
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Writes a corpus of camera-like photos for the import benchmarks.
 //
-//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] FOLDER
+//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] [--heif] FOLDER
 //
 // Defaults: 1000 photos of 4M (4 MiB), each with a thumbnail. The same arguments always give
-// the same bytes.
+// the same bytes. --heif writes the same trip as HEIC files (no thumbnail in them), with the
+// same positions and capture times as the JPEG files of the same seed.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,7 +33,7 @@ std::size_t ParseSize(std::string_view text) {
 int Usage() {
   std::fprintf(stderr,
                "usage: make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] "
-               "FOLDER\n");
+               "[--heif] FOLDER\n");
   return 2;
 }
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   std::size_t size = 4 * 1024 * 1024;
   std::uint64_t seed = 2023;
   bool thumbnails = true;
+  bool heif = false;
   std::string folder;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
         seed = std::strtoull(argv[++i], nullptr, 10);
       } else if (arg == "--no-thumbnails") {
         thumbnails = false;
+      } else if (arg == "--heif") {
+        heif = true;
       } else if (!arg.starts_with("-") && folder.empty()) {
         folder = arg;
       } else {
@@ -65,7 +69,10 @@ int main(int argc, char** argv) {
     if (folder.empty()) return Usage();
 
     auto photos = velquist::bench::PlanTrip(count, size, seed);
-    for (auto& photo : photos) photo.thumbnail = thumbnails;
+    for (auto& photo : photos) {
+      photo.thumbnail = thumbnails;
+      if (heif) photo.container = velquist::bench::Container::Heic;
+    }
     velquist::bench::WriteCorpus(folder, photos);
     std::printf("%zu photos of %zu bytes in %s\n", photos.size(), size, folder.c_str());
     return 0;

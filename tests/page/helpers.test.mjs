@@ -109,6 +109,15 @@ describe('texts', () => {
     assert.equal(texts.fileUrl('latin1-\uDCE9.jpg'), './latin1-%E9.jpg');
     assert.equal(texts.fileUrl('caf\u00E9.jpg'), './caf%C3%A9.jpg');
   });
+
+  test('HEIC photos are told by the ends of their names', () => {
+    const cases = [
+      ['IMG_0001.HEIC', true], ['img.heic', true], ['scan.heif', true], ['DSC01234.HIF', true],
+      ['photo.avif', false], ['photo.jpg', false], ['heic.jpg', false], ['photo.heic.jpg', false],
+      ['photo.heics', false], ['heic', false], ['', false],
+    ];
+    for (const [name, expected] of cases) assert.equal(texts.isHeicName(name), expected, name);
+  });
 });
 
 describe('the album from the program\'s lists', () => {

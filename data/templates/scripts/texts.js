@@ -51,6 +51,10 @@
     });
   }
 
+  // HEIC and HEIF photos by their names' ends: only to word what the page says about a photo
+  // the browser could not show, never to decide whether it tries.
+  function isHeicName(name) { return /\.(heic|heif|hif)$/i.test(name); }
+
   // A long name is cut in its middle, not at its end: camera names differ in their last
   // characters ("IMG_20230514_101502.jpg"). The page shows the head with an ellipsis where
   // the space runs out and the tail always; this picks the tail, never splitting a pair.
@@ -177,6 +181,7 @@
   parts.texts = {
     displayText: displayText,
     fileUrl: fileUrl,
+    isHeicName: isHeicName,
     nameParts: nameParts,
     folderTitle: folderTitle,
     parseCaptureTime: parseCaptureTime,

@@ -40,16 +40,17 @@
   }
   function done() { running--; next(); }
 
-  function setMissing(holder) {
+  // A HEIC photo is there but cannot be shown here: it is not said to be missing.
+  function setMissing(holder, photo) {
     holder.setAttribute('data-state', 'missing');
-    holder.title = MissingTitle;
+    holder.title = parts.texts.isHeicName(photo.name) ? 'This browser cannot show HEIC photos' : MissingTitle;
   }
 
   function decodeSmall(holder, photo) {
     return new Promise(function (resolve) {
       var img = new Image();
       img.decoding = 'async';
-      img.onerror = function () { setMissing(holder); resolve(); };
+      img.onerror = function () { setMissing(holder, photo); resolve(); };
       img.onload = function () {
         var w = img.naturalWidth, h = img.naturalHeight;
         var scale = Math.min(1, MaxSide / Math.max(w, h, 1));

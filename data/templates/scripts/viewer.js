@@ -7,6 +7,8 @@
     var viewer = document.getElementById('viewer');
     var image = document.getElementById('viewer-image');
     var missing = document.getElementById('viewer-missing');
+    var stage = document.getElementById('viewer-stage');
+    var texts = parts.texts;
     var closeButton = document.getElementById('viewer-close');
     var fullscreenButton = document.getElementById('viewer-fullscreen');
     var link = document.getElementById('viewer-link');
@@ -30,12 +32,44 @@
       missing.hidden = false;
     }
 
+    // A photo the browser cannot show (HEIC in most browsers): its thumbnail enlarged where the
+    // page has one, and a way to the file itself, which the system's viewer can open.
+    function showStandIn(photo, thumbnail) {
+      missing.textContent = '';
+      if (thumbnail) {
+        stage.classList.add('is-stand-in');
+        image.onerror = function () { if (sequence[at] === photo) showStandIn(photo, ''); };
+        image.src = thumbnail;
+      } else {
+        stage.classList.remove('is-stand-in');
+        image.hidden = true;
+        var name = document.createElement('strong');
+        name.textContent = photo.label;
+        missing.appendChild(name);
+      }
+      var note = document.createElement('p');
+      note.textContent = 'This browser cannot show HEIC photos.';
+      missing.appendChild(note);
+      var original = document.createElement('a');
+      original.href = photo.url;
+      original.target = '_blank';
+      original.rel = 'noopener';
+      original.textContent = 'Open the original file';
+      missing.appendChild(original);
+      missing.hidden = false;
+    }
+
     function show(position) {
       at = position;
       var photo = sequence[at];
       missing.hidden = true;
+      stage.classList.remove('is-stand-in');
       image.hidden = false;
-      image.onerror = function () { if (sequence[at] === photo) showMissing(photo); };
+      image.onerror = function () {
+        if (sequence[at] !== photo) return;
+        if (texts.isHeicName(photo.name)) showStandIn(photo, photo.thumbnail);
+        else showMissing(photo);
+      };
       image.src = photo.url;
       image.alt = photo.label;
       text('viewer-name', photo.label);
