@@ -95,6 +95,11 @@ HeifThumbnailStatus DecodeAndEncode(HeifBytes& bytes, std::string& jpeg) {
     return HeifThumbnailStatus::DecodeFailed;
   }
 
+  // libheif 1.15 sizes a grid image by its grid description, which need not agree with the
+  // size the item declares: a thumbnail of 8 x 8 pixels can make it allocate gigabytes. Its
+  // limit is checked when the file is read, against the primary image too, and again when an
+  // image is decoded; lowered after the reading, it bounds only what is decoded.
+  heif_context_set_maximum_image_size_limit(context.get(), kLargestHeifThumbnailSide + 1);
   heif_image_handle* primaryHandle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &primaryHandle).code != heif_error_Ok) {
     return HeifThumbnailStatus::DecodeFailed;

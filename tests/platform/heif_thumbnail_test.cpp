@@ -17,6 +17,26 @@
 
 #ifndef _WIN32
 #include <turbojpeg.h>
+
+#include <atomic>
+#include <new>
+
+// The largest block asked of operator new since the last reset, the libraries' own included:
+// what a crafted file could make the decoder take.
+namespace {
+std::atomic<std::size_t> largestAllocation{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+// Kept out of line: inlined, the compiler would see malloc's blocks freed from a delete.
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 #endif
 
 namespace velquist {
@@ -227,6 +247,37 @@ TEST(HeifThumbnail, ThumbnailDeclaringTooManyPixelsIsRefused) {
     if (row.toldTooLarge) {
       EXPECT_EQ(status, HeifThumbnailStatus::TooLarge);
     }
+    EXPECT_EQ(jpeg, "");
+  }
+}
+// heif-enc wraps each image in a grid of one tile, described in idat (version, flags, rows - 1,
+// columns - 1, 16-bit width and height); the thumbnail's description is the second. A grid
+// much larger than the 8 x 8 its item declares must be refused before its pixels are
+// allocated: libheif sizes the grid by the description.
+TEST(HeifThumbnail, GridLargerThanItsItemDeclaresIsRefused) {
+  const struct {
+    std::uint16_t width;
+    std::uint16_t height;
+  } rows[] = {
+      {kLargestHeifThumbnailSide + 1, 8}, {8, kLargestHeifThumbnailSide + 1}, {26482, 26991}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    Bytes bytes = Sample("with-thumbnail.heic");
+    const auto idat =
+        std::search(bytes.begin(), bytes.end(), std::begin("idat"), std::begin("idat") + 4);
+    ASSERT_NE(idat, bytes.end());
+    const std::size_t thumbnailGrid = static_cast<std::size_t>(idat - bytes.begin()) + 4 + 8;
+    ASSERT_LE(thumbnailGrid + 8, bytes.size());
+    ASSERT_EQ(bytes[thumbnailGrid + 4], 0);
+    ASSERT_EQ(bytes[thumbnailGrid + 5], 8);
+    bytes[thumbnailGrid + 4] = static_cast<std::uint8_t>(row.width >> 8);
+    bytes[thumbnailGrid + 5] = static_cast<std::uint8_t>(row.width);
+    bytes[thumbnailGrid + 6] = static_cast<std::uint8_t>(row.height >> 8);
+    bytes[thumbnailGrid + 7] = static_cast<std::uint8_t>(row.height);
+    std::string jpeg;
+    largestAllocation = 0;
+    EXPECT_NE(Thumbnail(bytes, jpeg), HeifThumbnailStatus::Ok);
+    EXPECT_LT(largestAllocation.load(), std::size_t{16} << 20);
     EXPECT_EQ(jpeg, "");
   }
 }
