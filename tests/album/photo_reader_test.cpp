@@ -274,6 +274,7 @@ TEST(PhotoReaderHeifSamples, GiveTheTextsOfTheirExifBlocks) {
        false},
       {"with-thumbnail.heic", "48.8582222222222", "2.2945", "2021:06:01 10:00:00", true},
       {"no-position.heic", "0", "0", "2023:05:14 13:05:00", false},
+      {"with-thumbnail.avif", "35.6585805555556", "139.745433333333", "2020:03:21 06:30:00", true},
       {"turned-right.heic", "41.3858305555556", "2.17693888888889", "2022:08:02 18:30:00", true},
       {"mirrored.heic", "41.3858305555556", "2.17693888888889", "2022:08:02 18:31:00", true},
   };

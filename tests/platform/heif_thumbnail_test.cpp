@@ -140,6 +140,7 @@ TEST(HeifThumbnail, SamplesGiveTheirThumbnailImagesTurnedUpright) {
     std::vector<Colour> quadrants;  // none: not checked
   } rows[] = {
       {"with-thumbnail.heic", HeifThumbnailStatus::Ok, 8, 8, {}},
+      {"with-thumbnail.avif", HeifThumbnailStatus::Ok, 8, 8, {}},
       // Turned a quarter clockwise: the stored left column becomes the top row.
       {"turned-right.heic", HeifThumbnailStatus::Ok, 24, 32, {Blue, Red, White, Green}},
       {"mirrored.heic", HeifThumbnailStatus::Ok, 32, 24, {Green, Red, White, Blue}},
@@ -310,6 +311,35 @@ TEST(HeifThumbnail, AnyFileGivesAStatus) {
       EXPECT_EQ(jpeg, "");
     }
   }
+}
+
+// The decoder reads the boxes and the thumbnail's bytes, never the primary image: ten
+// megabytes more of coded data at the end of mdat cost no read.
+TEST(HeifThumbnail, ReadsNoMoreThanTheBoxesAndTheThumbnail) {
+  Bytes bytes = Sample("turned-right.heic");
+  const auto mdat =
+      std::search(bytes.begin(), bytes.end(), std::begin("mdat"), std::begin("mdat") + 4);
+  ASSERT_NE(mdat, bytes.end());
+  const std::size_t header = static_cast<std::size_t>(mdat - bytes.begin()) - 4;
+  // mdat is the last box: it grows by the padding, and no item moves.
+  ASSERT_EQ(header + (std::size_t{bytes[header]} << 24 | std::size_t{bytes[header + 1]} << 16 |
+                      std::size_t{bytes[header + 2]} << 8 | bytes[header + 3]),
+            bytes.size());
+  const std::size_t padded = bytes.size() - header + (std::size_t{10} << 20);
+  bytes.resize(bytes.size() + (std::size_t{10} << 20), 0x5A);
+  for (int i = 0; i < 4; ++i)
+    bytes[header + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(padded >> (24 - 8 * i));
+  MemoryBytes source(bytes);
+  std::string jpeg;
+  const HeifThumbnailStatus status = HeifThumbnailJpeg(source, jpeg);
+#ifndef _WIN32
+  EXPECT_EQ(status, HeifThumbnailStatus::Ok);
+#else
+  static_cast<void>(status);
+#endif
+  std::uint64_t read = 0;
+  for (const MemoryBytes::Range& range : source.reads) read += range.length;
+  EXPECT_LT(read, 16u * 1024);
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ const Sample Samples[] = {
      "2021:06:01 10:00:00",
      ByteOrder::Big},
     {"no-position.heic", {"-q", "40"}, false, 0, 0, "2023:05:14 13:05:00", ByteOrder::Little},
+    // An AV1 thumbnail image, for the thumbnail's other decoder.
+    {"with-thumbnail.avif",
+     {"-A", "-q", "40", "-t", "8"},
+     true,
+     35.658581,
+     139.745433,
+     "2020:03:21 06:30:00",
+     ByteOrder::Little},
 };
 
 ExifBlockSpec ExifOf(const Sample& sample);
