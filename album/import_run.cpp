@@ -81,17 +81,17 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
   };
   PhotoThumbnails.Clear();
   PhotoFilePool files;
-  ReadAhead<ReadPhoto> read(picked.size(), readAhead.depth, readAhead.threads,
-                            [&](std::size_t index) {
-                              if (readAhead.beforeOpen) readAhead.beforeOpen(index);
-                              ReadPhoto photo;
-                              photo.code = PhotoReader(picked[index], photo.texts, files);
-                              // The reader's own copy goes at once, so the next photo's
-                              // thumbnail reuses its memory.
-                              photo.thumbnail = PhotoThumbnails.Keep(photo.texts.thumbnail);
-                              std::string().swap(photo.texts.thumbnail);
-                              return photo;
-                            });
+  ReadAhead<ReadPhoto> read(
+      picked.size(), readAhead.depth, readAhead.threads, [&](std::size_t index) {
+        if (readAhead.beforeOpen) readAhead.beforeOpen(index);
+        ReadPhoto photo;
+        photo.code = PhotoReader(picked[index], photo.texts, files, readAhead.photo);
+        // The reader's own copy goes at once, so the next photo's
+        // thumbnail reuses its memory.
+        photo.thumbnail = PhotoThumbnails.Keep(photo.texts.thumbnail);
+        std::string().swap(photo.texts.thumbnail);
+        return photo;
+      });
 
   std::size_t count = 0;
   std::filesystem::path albumPath;

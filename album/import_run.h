@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "album/import_host.h"
+#include "album/photo_reader.h"
 
 namespace velquist {
 
@@ -29,6 +30,8 @@ struct ReadAheadSettings {
   // Called on a reader thread before photo `index` is opened: a seam for tests, which make
   // the reads finish in a scrambled order with it.
   std::function<void(std::size_t index)> beforeOpen;
+  // What each reader thread does with a photo beyond its texts.
+  PhotoReadSettings photo;
 };
 
 ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath,

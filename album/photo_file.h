@@ -109,7 +109,8 @@ class PhotoFilePool {
 };
 
 // PhotoReader, with its file from the pool: what the import runs on its reader threads.
-int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files);
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files,
+                const PhotoReadSettings& settings = {});
 
 }  // namespace velquist
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "album/photo_reader.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,10 +11,32 @@
 #include "album/photo_file.h"
 #include "base/number_text.h"
 #include "exif/exif.h"
+#include "platform/heif_thumbnail.h"
 
 namespace velquist {
+namespace {
 
-int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files) {
+// The decoder's reads go through the photo file's buffers, which already hold the head with
+// the boxes.
+class PhotoFileBytes final : public HeifBytes {
+ public:
+  explicit PhotoFileBytes(PhotoFile& file) : file_(file) {}
+  std::uint64_t Size() const override { return file_.Size(); }
+  bool Read(std::uint64_t offset, std::size_t length, std::uint8_t* into) override {
+    const std::uint8_t* bytes = file_.Bytes(offset, length);
+    if (bytes == nullptr) return false;
+    std::memcpy(into, bytes, length);
+    return true;
+  }
+
+ private:
+  PhotoFile& file_;
+};
+
+}  // namespace
+
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files,
+                const PhotoReadSettings& settings) {
   std::unique_ptr<PhotoFile> file = files.Take();
   const int opened = file->Open(path);
   if (opened != PhotoReadOk) {
@@ -23,9 +48,18 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   // A range that could not be read ends the parse with some status; which one says nothing
   // about the photo, so the read failure is what is reported.
   const bool readFailed = file->ReadFailed();
+  if (readFailed || status != ExifOk) {
+    files.Give(std::move(file));
+    return readFailed ? PhotoReadFailed : PhotoParseFailed;
+  }
+  // A thumbnail image made into a JPEG is what browsers show; the EXIF block's own stays the
+  // one of a HEIF photo without such an image, or whose image cannot be had.
+  if (settings.heifThumbnails && IsHeifPhoto(*file)) {
+    PhotoFileBytes bytes(*file);
+    std::string jpeg;
+    if (HeifThumbnailJpeg(bytes, jpeg) == HeifThumbnailStatus::Ok) info.thumbnail.swap(jpeg);
+  }
   files.Give(std::move(file));
-  if (readFailed) return PhotoReadFailed;
-  if (status != ExifOk) return PhotoParseFailed;
   texts.latitudeText = FloatToText(info.gpsLatitude);
   texts.longitudeText = FloatToText(info.gpsLongitude);
   const std::string& taken = info.dateTimeOriginal;
@@ -34,9 +68,10 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   return PhotoReadOk;
 }
 
-int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts) {
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts,
+                const PhotoReadSettings& settings) {
   PhotoFilePool files;
-  return PhotoReader(path, texts, files);
+  return PhotoReader(path, texts, files, settings);
 }
 
 }  // namespace velquist

@@ -12,8 +12,18 @@ struct PhotoTexts {
   std::string latitudeText;
   std::string longitudeText;
   std::string captureTimeText;
-  // The photo's own small JPEG thumbnail, as its EXIF block holds it; empty when it has none.
+  // The photo's own small JPEG thumbnail, empty when it has none: a JPEG's is the one its EXIF
+  // block holds; a HEIF or AVIF photo's is its thumbnail image made into a JPEG, else the one
+  // its EXIF block holds.
   std::string thumbnail;
+};
+
+// What reading a photo does beyond its texts.
+struct PhotoReadSettings {
+  // Decode the thumbnail image of a HEIF or AVIF photo. It costs a decoder and an encoder run,
+  // which benchmarks of the reading alone leave out; the photo then has its EXIF block's
+  // thumbnail, if any.
+  bool heifThumbnails = true;
 };
 
 inline constexpr int PhotoReadOk = 1;
@@ -25,8 +35,10 @@ inline constexpr int PhotoParseFailed = -3;
 // be read whole (it shrank, a read failed, or its EXIF block asks for more memory than a
 // photo may take: PhotoFile::MemoryLimit); -3 when its EXIF block does not parse. The
 // texts are written only on 1. The result is that of reading the whole file, but only the
-// bytes the parse looks at are read, so a photo's size does not matter.
-int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts);
+// bytes the parse looks at are read, so a photo's size does not matter. A thumbnail that
+// cannot be had never changes the result: the photo then has none.
+int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts,
+                const PhotoReadSettings& settings = {});
 
 }  // namespace velquist
 

@@ -4,6 +4,7 @@
 // Its parts live in app/cli/.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -78,7 +79,13 @@ int Run(const std::vector<std::string>& arguments) {
                                                  ? AbsolutePaths()(PathBytes(*options.templatePath))
                                                  : DataFilePath(ExecutableFolder(), TemplateFile);
   ConsoleHost host(std::move(options.photos), options.open);
-  switch (ImportRun(host, templatePath)) {
+  // For timing the reading alone: HEIF photos then keep only their EXIF thumbnails.
+  ReadAheadSettings readAhead;
+  const char* noHeifThumbnails = std::getenv("VELQUIST_NO_HEIF_THUMBNAILS");
+  if (noHeifThumbnails != nullptr && std::strcmp(noHeifThumbnails, "1") == 0) {
+    readAhead.photo.heifThumbnails = false;
+  }
+  switch (ImportRun(host, templatePath, readAhead)) {
     case ImportOutcome::PageWritten:
       return ExitOk;
     case ImportOutcome::NoPhotoAccepted:

@@ -198,4 +198,11 @@ ExifStatus ParsePhotoExif(ByteSource& source, ExifInfo& info) {
   return ParsePhotoStream(bytes, size, info);
 }
 
+bool IsHeifPhoto(ByteSource& source) {
+  const std::uint64_t size = source.Size();
+  if (size > std::numeric_limits<std::uint32_t>::max()) return false;
+  StreamBytes bytes(source);
+  return exif_detail::IsHeif(bytes, size);
+}
+
 }  // namespace velquist

@@ -168,6 +168,10 @@ ExifStatus ParsePhotoExif(const std::uint8_t* buffer, std::uint32_t length, Exif
 // ExifNotJpeg and is not read.
 ExifStatus ParsePhotoExif(ByteSource& source, ExifInfo& info);
 
+// True when ParsePhotoExif takes the source for a HEIF or AVIF file: the photo reader then
+// looks for the thumbnail image that such a file carries beside its primary image.
+bool IsHeifPhoto(ByteSource& source);
+
 }  // namespace velquist
 
 #endif  // VELQUIST_EXIF_EXIF_H

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+          libheif-dev libturbojpeg0-dev
           qt6-base-dev libgl-dev xdg-utils)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang clang-format libclang-rt-14-dev chromium xvfb xauth fonts-dejavu-core valgrind

@@ -377,7 +377,7 @@ TEST_F(ImportRunTest, ReadAhead_SameLogPageAndOutcomeWhateverTheDepthAndTheOrder
     return result;
   };
 
-  const Run oneByOne = run({0, 0, {}});
+  const Run oneByOne = run({0, 0, {}, {}});
   ASSERT_EQ(oneByOne.outcome, ImportOutcome::PageWritten);
   // Eleven picks a round, three or four lines each, and the closing lines.
   ASSERT_GT(oneByOne.log.size(), kHeader.size() + 5 * 11 * 3 + 4);
@@ -392,11 +392,11 @@ TEST_F(ImportRunTest, ReadAhead_SameLogPageAndOutcomeWhateverTheDepthAndTheOrder
     std::this_thread::sleep_for(std::chrono::microseconds(300 * (16 - index % 16)));
   };
   const Setting settings[] = {
-      {"one ahead", {1, 1, {}}},
-      {"sixteen ahead", {16, 16, {}}},
-      {"sixteen ahead on two threads", {16, 2, {}}},
-      {"sixteen ahead, finishing in a scrambled order", {16, 16, scrambled}},
-      {"everything ahead, finishing in a scrambled order", {1000, 16, scrambled}},
+      {"one ahead", {1, 1, {}, {}}},
+      {"sixteen ahead", {16, 16, {}, {}}},
+      {"sixteen ahead on two threads", {16, 2, {}, {}}},
+      {"sixteen ahead, finishing in a scrambled order", {16, 16, scrambled, {}}},
+      {"everything ahead, finishing in a scrambled order", {1000, 16, scrambled, {}}},
   };
   for (const Setting& setting : settings) {
     SCOPED_TRACE(setting.name);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -265,11 +267,16 @@ TEST(PhotoReaderHeifSamples, GiveTheTextsOfTheirExifBlocks) {
     const char* latitude;
     const char* longitude;
     const char* captureTime;
+    bool thumbnail;  // a thumbnail image, made into a JPEG where the system decodes it
   } rows[] = {
-      {"harbour.heic", "38.70775", "-9.13651944444444", "2023:05:14 09:12:05"},
-      {"harbour-big-endian.avif", "-33.8567833333333", "151.215297222222", "2019:12:31 23:59:59"},
-      {"with-thumbnail.heic", "48.8582222222222", "2.2945", "2021:06:01 10:00:00"},
-      {"no-position.heic", "0", "0", "2023:05:14 13:05:00"},
+      {"harbour.heic", "38.70775", "-9.13651944444444", "2023:05:14 09:12:05", false},
+      {"harbour-big-endian.avif", "-33.8567833333333", "151.215297222222", "2019:12:31 23:59:59",
+       false},
+      {"with-thumbnail.heic", "48.8582222222222", "2.2945", "2021:06:01 10:00:00", true},
+      {"no-position.heic", "0", "0", "2023:05:14 13:05:00", false},
+      {"with-thumbnail.avif", "35.6585805555556", "139.745433333333", "2020:03:21 06:30:00", true},
+      {"turned-right.heic", "41.3858305555556", "2.17693888888889", "2022:08:02 18:30:00", true},
+      {"mirrored.heic", "41.3858305555556", "2.17693888888889", "2022:08:02 18:31:00", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);
@@ -279,8 +286,52 @@ TEST(PhotoReaderHeifSamples, GiveTheTextsOfTheirExifBlocks) {
     EXPECT_EQ(texts.latitudeText, row.latitude);
     EXPECT_EQ(texts.longitudeText, row.longitude);
     EXPECT_EQ(texts.captureTimeText, row.captureTime);
-    EXPECT_EQ(texts.thumbnail, "");
+    // WIC decodes HEIF only with the system's HEIF extension, which wine has not.
+#ifdef _WIN32
+    const bool decoded = false;
+#else
+    const bool decoded = row.thumbnail;
+#endif
+    if (decoded) {
+      EXPECT_EQ(texts.thumbnail.substr(0, 2), "\xFF\xD8");
+    } else {
+      EXPECT_EQ(texts.thumbnail, "");
+    }
+    PhotoReadSettings noThumbnails;
+    noThumbnails.heifThumbnails = false;
+    PhotoTexts withoutThumbnail;
+    ASSERT_EQ(PhotoReader(testing::SourceDir() / "tests" / "exif" / "samples" / row.file,
+                          withoutThumbnail, noThumbnails),
+              PhotoReadOk);
+    EXPECT_EQ(withoutThumbnail.latitudeText, row.latitude);
+    EXPECT_EQ(withoutThumbnail.captureTimeText, row.captureTime);
+    EXPECT_EQ(withoutThumbnail.thumbnail, "");
   }
+}
+
+// A thumbnail image that cannot be decoded costs the photo its thumbnail, never its texts.
+TEST(PhotoReaderHeifSamples, DamagedThumbnailImageLeavesTheTexts) {
+  std::ifstream in(testing::SourceDir() / "tests" / "exif" / "samples" / "turned-right.heic",
+                   std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // mdat holds the coded images, then the Exif item (its offset field, then the TIFF header):
+  // every coded byte is zeroed, the boxes and the Exif item are left.
+  const std::size_t mdat = bytes.find("mdat");
+  const std::size_t exif = bytes.rfind(std::string("II*\0", 4));
+  ASSERT_NE(mdat, std::string::npos);
+  ASSERT_NE(exif, std::string::npos);
+  ASSERT_GT(exif, mdat + 8);
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(mdat + 4),
+            bytes.begin() + static_cast<std::ptrdiff_t>(exif - 4), '\0');
+  TempFolder dir;
+  const fs::path path = dir.path() / "damaged.heic";
+  WriteFile(path, Bytes(bytes.begin(), bytes.end()));
+  PhotoTexts texts;
+  ASSERT_EQ(PhotoReader(path, texts), PhotoReadOk);
+  EXPECT_EQ(texts.latitudeText, "41.3858305555556");
+  EXPECT_EQ(texts.longitudeText, "2.17693888888889");
+  EXPECT_EQ(texts.captureTimeText, "2022:08:02 18:30:00");
+  EXPECT_EQ(texts.thumbnail, "");
 }
 
 // An Exif item of several extents is copied into one block of bounded size; one past the bound
