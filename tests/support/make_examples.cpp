@@ -5,10 +5,6 @@
 // order and one without a position, which the album leaves out.
 //
 // Usage: make_examples CONVERT OUT_DIR   (CONVERT: ImageMagick's convert program)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/exif_builder.h"
+#include "tests/support/sample_photos.h"
 
 extern char** environ;
 
@@ -69,29 +66,9 @@ Bytes ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 ExifBlockSpec ExifOf(const Example& example) {
-  ExifBlockSpec exif;
-  if (example.hasPosition) {
-    exif = GpsExif(example.latitude, example.longitude, example.captureTime, example.order);
-  } else {
-    exif.order = example.order;
-    IfdSpec exifIfd;
-    exifIfd.entries = {Ascii(kTagDateTimeOriginal, example.captureTime)};
-    exif.exifIfd = exifIfd;
-  }
-  exif.ifd0.entries.insert(exif.ifd0.entries.begin(),
-                           {Ascii(kTagMake, "Velquist"), Ascii(kTagModel, "Sample photo")});
-  return exif;
+  return SampleExif(example.hasPosition, example.latitude, example.longitude, example.captureTime,
+                    example.order);
 }
 
 int Main(int argc, char** argv) {
@@ -112,7 +89,7 @@ int Main(int argc, char** argv) {
         "-annotate", "+28+24", example.title,
         "-strip", "-quality", "80", picture.string()};
     // clang-format on
-    if (!Run(arguments)) {
+    if (!RunProgram(arguments)) {
       std::cerr << "make_examples: " << convert << " failed for " << example.file << "\n";
       return 1;
     }

@@ -11,9 +11,6 @@
 //
 // Usage: make_heif_samples HEIF_ENC OUT_DIR
 #include <libheif/heif.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/exif_builder.h"
+#include "tests/support/sample_photos.h"
 
 extern char** environ;
 
@@ -162,29 +160,9 @@ bool WriteTurned(const TurnedSample& sample, const std::filesystem::path& path) 
   return done;
 }
 
-bool Run(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 ExifBlockSpec ExifOf(const Sample& sample) {
-  ExifBlockSpec exif;
-  if (sample.hasPosition) {
-    exif = GpsExif(sample.latitude, sample.longitude, sample.captureTime, sample.order);
-  } else {
-    exif.order = sample.order;
-    IfdSpec exifIfd;
-    exifIfd.entries = {Ascii(kTagDateTimeOriginal, sample.captureTime)};
-    exif.exifIfd = exifIfd;
-  }
-  exif.ifd0.entries.insert(exif.ifd0.entries.begin(),
-                           {Ascii(kTagMake, "Velquist"), Ascii(kTagModel, "Sample photo")});
-  return exif;
+  return SampleExif(sample.hasPosition, sample.latitude, sample.longitude, sample.captureTime,
+                    sample.order);
 }
 
 int Main(int argc, char** argv) {
@@ -204,7 +182,7 @@ int Main(int argc, char** argv) {
     std::vector<std::string> arguments = {encoder};
     arguments.insert(arguments.end(), sample.options.begin(), sample.options.end());
     arguments.insert(arguments.end(), {"-o", (out / sample.file).string(), picture.string()});
-    if (!Run(arguments)) {
+    if (!RunProgram(arguments)) {
       std::cerr << "make_heif_samples: " << encoder << " failed for " << sample.file << "\n";
       return 1;
     }
