@@ -388,8 +388,9 @@ bool TForm1::PumpMessage(int& exitCode) {
     exitCode = got == 0 ? static_cast<int>(message.wParam) : 0;
     return false;
   }
-  // The dialog manager moves the focus with Tab between the log and the button.
-  if (!IsDialogMessageW(Form1, &message)) {
+  // The dialog manager moves the focus with Tab between the log and the button, while there is
+  // a window; the messages left after it is destroyed are only dispatched.
+  if (Form1 == nullptr || !IsDialogMessageW(Form1, &message)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -404,7 +405,27 @@ LRESULT CALLBACK TForm1::FormProc(HWND window, UINT message, WPARAM wParam, LPAR
   }
   auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The window's last message: its handles, and those of its controls and menus destroyed
+    // with it, are free for Windows to give to other windows from now on, so the form
+    // forgets them instead of destroying them again when it ends.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    form->ForgetWindow();
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
   return form->HandleFormMessage(message, wParam, lParam);
+}
+
+void TForm1::ForgetWindow() {
+  Form1 = nullptr;
+  Panel1 = nullptr;
+  Memo1 = nullptr;
+  Button1 = nullptr;
+  StatusBar1 = nullptr;
+  ProgressLabel = nullptr;
+  MainMenu1 = nullptr;
+  File1 = nullptr;
+  Help1 = nullptr;
 }
 
 // The panel only holds the controls; what they report goes to the form.

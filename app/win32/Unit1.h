@@ -55,6 +55,8 @@ class TForm1 {
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleFormMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void HandleCommand(int id);
+  // Clears the handles above once the window is destroyed, before the form itself ends.
+  void ForgetWindow();
 
   void CreateForm();
   void CreatePanel();

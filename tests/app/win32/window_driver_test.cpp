@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -472,6 +473,37 @@ TEST(Win32Window, DroppedFolderIsReadAsIfPicked) {
     const std::string line = "file_" + std::to_string(i + 1) + ": " + examples[i];
     EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
   }
+}
+
+// Closed from its title bar, the window is destroyed at once and the loop ends; the form, which
+// lives on until its scope ends, must not destroy that handle again then: Windows may by then
+// have given it to another window.
+TEST(Win32Window, ClosedWindowIsForgottenBeforeTheFormEnds) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  ProgramFolder program;
+  auto form = std::make_unique<TForm1>(program.path());
+  Options options;
+  options.open = false;
+  form->ShowAndImport(options);
+  const HWND window = form->Form1;
+  ASSERT_TRUE(IsWindow(window));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int exitCode = -1;
+  while (form->PumpMessage(exitCode)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no end of the loop";
+  }
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(form->Form1, nullptr) << "the destroyed window's handle is kept";
+
+  SetLastError(ERROR_SUCCESS);
+  form.reset();
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_SUCCESS}) << "the form's end called on a dead window";
 }
 
 TEST(Win32Window, AddPhotosWritesThePageAndTheLogOfTheCommandLine) {
