@@ -18,6 +18,9 @@ enum class EntryKind { Folder, NotFolder, Unknown };
 struct FolderEntry {
   std::filesystem::path::string_type name;  // the name alone, in the system's own form
   EntryKind kind = EntryKind::Unknown;
+  // Hidden as the system's own dialogs hide it: a leading dot on POSIX systems, the hidden
+  // attribute on Windows, where a dot-named file is an ordinary one.
+  bool hidden = false;
 };
 
 class FolderListing {

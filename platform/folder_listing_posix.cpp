@@ -46,6 +46,7 @@ bool FolderListing::Next(FolderEntry& entry) {
     return false;
   }
   entry.name = found->d_name;
+  entry.hidden = entry.name.starts_with('.');
   switch (found->d_type) {
     case DT_DIR:
       entry.kind = EntryKind::Folder;

@@ -68,6 +68,7 @@ bool FolderListing::Next(FolderEntry& entry) {
   state_->pending = false;
   const WIN32_FIND_DATAW& found = state_->found;
   entry.name = found.cFileName;
+  entry.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // A link or a junction: what it leads to needs a look-up of its own.
     entry.kind = EntryKind::Unknown;

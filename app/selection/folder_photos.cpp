@@ -13,8 +13,10 @@
 namespace velquist {
 
 // Hidden files stay hidden, as in the dialog: a copy tool's "._IMG_0001.jpg" shadow is no
-// photo. The listing tells most entries' kinds itself; only a link, or an entry of a file
-// system that gives no kinds, costs a look-up, which follows the link as the dialog does.
+// photo. Which they are is the listing's to say, since the systems' dialogs differ: Linux hides
+// dot-named files, Windows the files with the hidden attribute and no others. The listing tells
+// most entries' kinds itself; only a link, or an entry of a file system that gives no kinds, costs
+// a look-up, which follows the link as the dialog does.
 std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& folder,
                                                 const std::vector<std::string>& patterns) {
   using Name = std::filesystem::path::string_type;
@@ -22,8 +24,8 @@ std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& fol
   FolderListing listing(folder);
   FolderEntry entry;
   while (listing.Next(entry)) {
-    if (entry.name.empty() || entry.name.front() == '.') continue;  // "." and ".." too
-    if (entry.kind == EntryKind::Folder) continue;
+    if (entry.name.empty() || entry.hidden) continue;
+    if (entry.kind == EntryKind::Folder) continue;  // "." and "..", which Windows does not hide
     if (entry.kind == EntryKind::Unknown) {
       std::error_code unknown;  // a dangling link is listed, as a file
       if (std::filesystem::is_directory(folder / entry.name, unknown)) continue;

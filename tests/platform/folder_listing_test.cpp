@@ -2,6 +2,9 @@
 #include "platform/folder_listing.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -51,6 +54,49 @@ TEST(FolderListingTest, TellsFoldersFromOtherEntriesAndLeavesLinksUnknown) {
   FolderEntry entry;
   EXPECT_FALSE(listing.Next(entry)) << "the end stays the end";
   EXPECT_FALSE(listing.Error()) << "the end is no failure: " << listing.Error().message();
+}
+
+// Hidden as the system's own dialogs hide entries: by the hidden attribute on Windows, by a
+// leading dot elsewhere.
+TEST(FolderListingTest, TellsWhichEntriesAreHidden) {
+  const struct {
+    const char* name;
+    bool hiddenAttribute;  // only Windows has it
+  } rows[] = {
+      {"plain", false},
+      {".dotted", false},
+#ifdef _WIN32
+      {"marked", true},
+      {".dotted-and-marked", true},
+#endif
+  };
+  TempFolder dir;
+  for (const auto& row : rows) {
+    const fs::path file = dir.path() / row.name;
+    WriteFileBytes(file, "x");
+#ifdef _WIN32
+    if (row.hiddenAttribute) {
+      ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN)) << row.name;
+    }
+#endif
+  }
+  FolderListing listing(dir.path());
+  std::map<std::string, bool> hidden;
+  FolderEntry entry;
+  while (listing.Next(entry)) hidden[PathBytes(entry.name)] = entry.hidden;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(hidden.count(row.name), 1u);
+#ifdef _WIN32
+    // The attribute as the system reports it: wine, unless told otherwise, gives dot-named
+    // files the attribute itself, as Windows does not.
+    const DWORD attributes = GetFileAttributesW((dir.path() / row.name).c_str());
+    ASSERT_TRUE((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 || !row.hiddenAttribute);
+    EXPECT_EQ(hidden[row.name], (attributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+#else
+    EXPECT_EQ(hidden[row.name], row.name[0] == '.');
+#endif
+  }
 }
 
 TEST(FolderListingTest, FolderThatCannotBeListedGivesNoEntry) {

@@ -2,12 +2,16 @@
 #include "app/selection/folder_photos.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +31,17 @@ using testing::WriteFileBytes;
 
 const std::vector<std::string> kPhotoPatterns = {"*.jpg", "*.jpeg", "*.raw", "*.tiff", "*.tif"};
 
+// Windows hides a file by its attribute, not by its name; elsewhere there is no such attribute.
+bool GiveHiddenAttribute([[maybe_unused]] const fs::path& file) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         SetFileAttributesW(file.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+#else
+  return false;
+#endif
+}
+
 // A folder of photos, other files, hidden ones, sub-folders and links.
 class FolderPhotosTest : public ::testing::Test {
  protected:
@@ -35,6 +50,12 @@ class FolderPhotosTest : public ::testing::Test {
                              ".hidden.jpg", "._b.jpg", "jpg", "a.jpg.txt"}) {
       WriteFileBytes(Path(name), "x");
     }
+#ifdef _WIN32
+    // The hidden ones hidden as Windows hides files too, by their attribute.
+    for (const char* name : {".hidden.jpg", "._b.jpg"}) {
+      ASSERT_TRUE(GiveHiddenAttribute(Path(name)));
+    }
+#endif
     fs::create_directory(Path("sub.jpg"));
     WriteFileBytes(Path("sub.jpg/inner.jpg"), "x");
     fs::create_directory(Path("empty"));
@@ -80,6 +101,43 @@ TEST_F(FolderPhotosTest, FolderStandsForItsShownFilesInByteOrder) {
   EXPECT_EQ(FolderPhotos(folder_.path(), {"*.txt"}), Paths({"a.jpg.txt", "notes.txt"}));
   EXPECT_EQ(FolderPhotos(folder_.path(), {}), Paths({}));
   EXPECT_EQ(FolderPhotos(Path("empty"), kPhotoPatterns), Paths({}));
+}
+
+// The files that the open dialog hides are left out: on Windows those with the hidden
+// attribute, whatever their names; elsewhere those whose names begin with a dot.
+TEST_F(FolderPhotosTest, LeavesOutTheFilesThatTheDialogHides) {
+  const struct {
+    const char* name;
+    bool hiddenAttribute;  // only Windows has it
+  } rows[] = {
+      {"plain.jpg", false}, {".dotted.jpg", false},           {"._shadow.jpg", false},
+#ifdef _WIN32
+      {"marked.jpg", true}, {".dotted-and-marked.jpg", true},
+#endif
+  };
+  const fs::path folder = Path("mixed");
+  fs::create_directory(folder);
+  for (const auto& row : rows) {
+    WriteFileBytes(folder / row.name, "x");
+    if (row.hiddenAttribute) {
+      ASSERT_TRUE(GiveHiddenAttribute(folder / row.name)) << row.name;
+    }
+  }
+  const std::vector<fs::path> photos = FolderPhotos(folder, kPhotoPatterns);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path file = folder / row.name;
+#ifdef _WIN32
+    // By the attribute the system reports, not by the name: wine, unless told otherwise, gives
+    // dot-named files the attribute itself, as Windows does not.
+    const bool hidden = (GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
+    ASSERT_TRUE(hidden || !row.hiddenAttribute);
+#else
+    const bool hidden = std::string_view(row.name).starts_with('.');
+#endif
+    const bool taken = std::find(photos.begin(), photos.end(), file) != photos.end();
+    EXPECT_EQ(taken, !hidden);
+  }
 }
 
 TEST_F(FolderPhotosTest, FolderThatCannotBeListedIsAFileError) {
