@@ -12,10 +12,14 @@ for fuzzer in build/fuzz/fuzz/*_fuzzer; do
   name=$(basename "$fuzzer")
   corpus=tests/fuzz/corpus/${name%_fuzzer}
   dict=tests/fuzz/${name%_fuzzer}.dict
+  # Leaks inside the system's own libraries that a target reaches, named in a file of its own.
+  suppressions=tests/fuzz/${name%_fuzzer}.supp
   options=(-max_total_time="$seconds" -print_final_stats=1)
   [[ -f "$dict" ]] && options+=(-dict="$dict")
+  environment=()
+  [[ -f "$suppressions" ]] && environment+=(LSAN_OPTIONS="suppressions=$PWD/$suppressions")
   work=$(mktemp -d)
   echo "-- $name for ${seconds}s"
-  "$fuzzer" "${options[@]}" "$work" "$corpus" 2>&1 | tail -n 15
+  env "${environment[@]}" "$fuzzer" "${options[@]}" "$work" "$corpus" 2>&1 | tail -n 15
   rm -rf "$work"
 done
