@@ -6,8 +6,8 @@ import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  copyExamples, fileUrl, launchBrowser, listedNames, openPage, photosOnMap, removeFolder,
-  resultsDir, runCli, sourceDir, templatePath, temporaryFolder, writePageFromTable,
+  browserSession, copyExamples, fileUrl, listedNames, openPage, photosOnMap, resultsDir, runCli,
+  sourceDir, templatePath, writePageFromTable,
 } from './support.mjs';
 
 // The sample photos with a position, in the order they were taken.
@@ -16,26 +16,8 @@ const TakenOrder = [
   'castle-view-3.jpg', 'alfama-viewpoint.jpg', 'belem-tower.jpg',
 ];
 
-let browser;
-const folders = [];
-before(async () => { browser = await launchBrowser(); });
-after(async () => {
-  await browser?.close();
-  folders.forEach(removeFolder);
-});
-
-function folder(label) {
-  const path = temporaryFolder(label);
-  folders.push(path);
-  return path;
-}
-
-async function openAlbum(albumPath, options) {
-  const opened = await openPage(browser, options);
-  await opened.page.goto(fileUrl(albumPath));
-  await opened.page.waitForSelector('html[data-album-ready]');
-  return opened;
-}
+const session = browserSession();
+const { folder, openAlbum } = session;
 
 // The photo in the open popup, once its picture has loaded. (A popup that is closing may
 // still be fading out beside it.)
@@ -287,7 +269,7 @@ test('without tiles the world outline shows and says why', async () => {
   const photos = folder('offline');
   copyExamples(photos);
   runCli([photos]);
-  const opened = await openPage(browser, {
+  const opened = await openPage(session.browser, {
     routes: async (route) => { await route.abort('internetdisconnected'); return true; },
   });
   try {

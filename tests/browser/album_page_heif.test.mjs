@@ -7,33 +7,14 @@ import { copyFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  fileUrl, launchBrowser, listedNames, makeJpeg, openPage, removeFolder, resultsDir, runCli,
-  sourceDir, temporaryFolder, writePageFromTable,
+  browserSession, listedNames, makeJpeg, resultsDir, runCli, sourceDir, writePageFromTable,
 } from './support.mjs';
 
 const samples = join(sourceDir, 'tests', 'exif', 'samples');
 const Note = 'This browser cannot show HEIC photos.';
 
-let browser;
-const folders = [];
-before(async () => { browser = await launchBrowser(); });
-after(async () => {
-  await browser?.close();
-  folders.forEach(removeFolder);
-});
-
-function folder(label) {
-  const path = temporaryFolder(label);
-  folders.push(path);
-  return path;
-}
-
-async function openAlbum(albumPath, options) {
-  const opened = await openPage(browser, options);
-  await opened.page.goto(fileUrl(albumPath));
-  await opened.page.waitForSelector('html[data-album-ready]');
-  return opened;
-}
+const session = browserSession();
+const { folder, openAlbum } = session;
 
 const item = (index) => `#photo-list .photo-item[data-index="${index}"]`;
 
@@ -86,7 +67,7 @@ describe('HEIC photos with and without a thumbnail, and an AVIF photo', () => {
     copyFileSync(join(samples, 'harbour.heic'), join(photos, 'IMG_0001.HEIC'));
     copyFileSync(join(samples, 'no-position.heic'), join(photos, 'IMG_0002.heif'));
     copyFileSync(join(samples, 'harbour-big-endian.avif'), join(photos, 'IMG_0003.avif'));
-    thumbnail = await makeJpeg(browser, { width: 160, height: 120, label: 'HEIC', hue: 30 });
+    thumbnail = await makeJpeg(session.browser, { width: 160, height: 120, label: 'HEIC', hue: 30 });
     albumPath = join(photos, 'my_album.html');
     writePageFromTable([
       { name: 'IMG_0001.HEIC', time: '2023:05:14 09:00:00', lat: '38.7075', lng: '-9.1364', thumbnail },

@@ -6,6 +6,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 function required(name) {
@@ -214,4 +215,29 @@ export async function makeJpeg(browser, { width, height, label = '', quality = 0
 
 export async function listedNames(page) {
   return page.$$eval('#photo-list .photo-name', (spans) => spans.map((s) => s.textContent));
+}
+
+// One browser for a test file, started before its first test and closed after its last, with
+// the temporary folders its tests made; call it at the file's top level.
+export function browserSession() {
+  const session = { browser: null };
+  const folders = [];
+  before(async () => { session.browser = await launchBrowser(); });
+  after(async () => {
+    await session.browser?.close();
+    folders.forEach(removeFolder);
+  });
+  session.folder = (label) => {
+    const path = temporaryFolder(label);
+    folders.push(path);
+    return path;
+  };
+  // The album at `albumPath` opened as a user opens it, once the page says it is ready.
+  session.openAlbum = async (albumPath, options) => {
+    const opened = await openPage(session.browser, options);
+    await opened.page.goto(fileUrl(albumPath));
+    await opened.page.waitForSelector('html[data-album-ready]');
+    return opened;
+  };
+  return session;
 }
