@@ -32,6 +32,8 @@ struct ExifInfo {
   std::string dateTimeOriginal;
   std::string dateTimeDigitized;
   std::string subSecTimeOriginal;
+  // OffsetTimeOriginal: the zone of DateTimeOriginal, as "+HH:MM".
+  std::string offsetTimeOriginal;
   std::string copyright;
   double exposureTime = 0;
   double fNumber = 0;
@@ -61,6 +63,14 @@ struct ExifInfo {
   double gpsLonMinutes = 0;
   double gpsLonSeconds = 0;
   char gpsLonRef = '?';
+  // GPSDateStamp ("YYYY:MM:DD") and GPSTimeStamp (hours, minutes, seconds), both UTC, as the
+  // receiver took them from the satellites. `gpsTimeStampSet` tells a stamp of midnight from
+  // none.
+  std::string gpsDateStamp;
+  double gpsTimeHours = 0;
+  double gpsTimeMinutes = 0;
+  double gpsTimeSeconds = 0;
+  bool gpsTimeStampSet = false;
   double lensFNumberAtMinFocal = 0;
   double lensFNumberAtMaxFocal = 0;
   double lensMinFocalLength = 0;

@@ -41,6 +41,7 @@ constexpr std::array kExifIfdRules = {
     TagRule{0x8827, &ExifInfo::isoSpeed},                  // ISOSpeedRatings
     TagRule{0x9003, &ExifInfo::dateTimeOriginal},          // DateTimeOriginal
     TagRule{0x9004, &ExifInfo::dateTimeDigitized},         // DateTimeDigitized
+    TagRule{0x9011, &ExifInfo::offsetTimeOriginal},        // OffsetTimeOriginal
     TagRule{0x9201, &ExifInfo::shutterSpeedValue},         // ShutterSpeedValue
     TagRule{0x9204, &ExifInfo::exposureBias},              // ExposureBiasValue
     TagRule{0x9206, &ExifInfo::subjectDistance},           // SubjectDistance
@@ -78,7 +79,11 @@ constexpr std::uint16_t kGpsLongitudeRef = 3;
 constexpr std::uint16_t kGpsLongitude = 4;
 constexpr std::uint16_t kGpsAltitudeRef = 5;
 constexpr std::uint16_t kGpsAltitude = 6;
+constexpr std::uint16_t kGpsTimeStamp = 7;
 constexpr std::uint16_t kGpsDop = 11;
+constexpr std::uint16_t kGpsDateStamp = 29;
+// "YYYY:MM:DD" and its closing zero; a longer text is no date stamp and is not copied.
+constexpr std::uint32_t kLongestDateStamp = 16;
 constexpr std::uint64_t kDmsSize = 3 * kRationalSize;
 
 double RationalToDouble(std::uint32_t numerator, std::uint32_t denominator) {
@@ -242,6 +247,38 @@ DecodeOutcome ApplyGpsEntry(BlockView& view, const RawEntry& gps, bool littleEnd
             ReadDms(dms, littleEndian, info.gpsLonDegrees, info.gpsLonMinutes, info.gpsLonSeconds);
         if (info.gpsLonRef == 'W') info.gpsLongitude = -info.gpsLongitude;
       }
+      break;
+    }
+    case kGpsTimeStamp: {
+      if (gps.count != 3 || gps.type != kTypeRational || !view.Holds(valuesAt, kDmsSize)) break;
+      const std::uint8_t* hms = view.Span(valuesAt, kDmsSize);
+      if (hms == nullptr) return DecodeOutcome::ViewFailed;
+      double parts[3];
+      for (std::uint64_t k = 0; k < 3; ++k) {
+        const std::uint8_t* r = hms + kRationalSize * k;
+        const std::uint32_t denominator = ReadU32(r + 4, littleEndian);
+        // A zero denominator is no time at all, unlike a position's zero part.
+        if (denominator == 0) return DecodeOutcome::Done;
+        parts[k] = RationalToDouble(ReadU32(r, littleEndian), denominator);
+      }
+      info.gpsTimeHours = parts[0];
+      info.gpsTimeMinutes = parts[1];
+      info.gpsTimeSeconds = parts[2];
+      info.gpsTimeStampSet = true;
+      break;
+    }
+    case kGpsDateStamp: {
+      if (gps.type != kTypeAscii || gps.count == 0 || gps.count > kLongestDateStamp) break;
+      // Up to four bytes lie in the value field itself, more at the stored offset.
+      const std::uint8_t* text = gps.inlineBytes;
+      if (gps.count > sizeof gps.inlineBytes) {
+        if (!view.Holds(valuesAt, gps.count)) break;
+        text = view.Span(valuesAt, gps.count);
+        if (text == nullptr) return DecodeOutcome::ViewFailed;
+      }
+      info.gpsDateStamp.assign(reinterpret_cast<const char*>(text), gps.count);
+      // One trailing zero byte ends an ASCII value, as in the other directories.
+      if (info.gpsDateStamp.back() == '\0') info.gpsDateStamp.pop_back();
       break;
     }
     case kGpsAltitudeRef:

@@ -28,6 +28,7 @@ ExifBlockSpec FullExif(ByteOrder order) {
       Shorts(kTagIsoSpeed, {200}),
       Ascii(kTagDateTimeOriginal, "2021:06:01 09:59:58"),
       Ascii(kTagDateTimeDigitized, "2021:06:01 09:59:59"),
+      Ascii(kTagOffsetTimeOriginal, "+02:00"),
       Rationals(kTagShutterSpeedValue, {{797, 100}}),
       Rationals(kTagExposureBias, {{1, 3}}),
       Rationals(kTagSubjectDistance, {{5, 2}}),
@@ -50,7 +51,8 @@ ExifBlockSpec FullExif(ByteOrder order) {
       Ascii(kGpsLatitudeRef, "N"),      Rationals(kGpsLatitude, {{48, 1}, {51, 1}, {2958, 100}}),
       Ascii(kGpsLongitudeRef, "E"),     Rationals(kGpsLongitude, {{2, 1}, {17, 1}, {4032, 100}}),
       ByteValues(kGpsAltitudeRef, {0}), Rationals(kGpsAltitude, {{3512, 100}}),
-      Rationals(kGpsDop, {{12, 10}}),
+      Rationals(kGpsTimeStamp, {{7, 1}, {59, 1}, {5725, 100}}),
+      Rationals(kGpsDop, {{12, 10}}),   Ascii(kGpsDateStamp, "2021:06:01"),
   };
   return desc;
 }
@@ -77,6 +79,7 @@ ExifInfo FullPhotoRecord(ByteOrder order) {
   info.dateTimeOriginal = "2021:06:01 09:59:58";
   info.dateTimeDigitized = "2021:06:01 09:59:59";
   info.subSecTimeOriginal = "42";
+  info.offsetTimeOriginal = "+02:00";
   info.copyright = "(c) A. Photographer";
   info.exposureTime = 1.0 / 250;
   info.fNumber = 28.0 / 10;
@@ -106,6 +109,11 @@ ExifInfo FullPhotoRecord(ByteOrder order) {
   info.gpsLonMinutes = 17;
   info.gpsLonSeconds = 40.32;
   info.gpsLonRef = 'E';
+  info.gpsDateStamp = "2021:06:01";
+  info.gpsTimeHours = 7;
+  info.gpsTimeMinutes = 59;
+  info.gpsTimeSeconds = 57.25;
+  info.gpsTimeStampSet = true;
   info.lensFNumberAtMinFocal = 2.8;
   info.lensFNumberAtMaxFocal = 4;
   info.lensMinFocalLength = 24;
@@ -155,6 +163,7 @@ std::string Describe(const ExifInfo& info) {
   text("dateTimeOriginal", info.dateTimeOriginal);
   text("dateTimeDigitized", info.dateTimeDigitized);
   text("subSecTimeOriginal", info.subSecTimeOriginal);
+  text("offsetTimeOriginal", info.offsetTimeOriginal);
   text("copyright", info.copyright);
   number("exposureTime", info.exposureTime);
   number("fNumber", info.fNumber);
@@ -184,6 +193,11 @@ std::string Describe(const ExifInfo& info) {
   number("gpsLonMinutes", info.gpsLonMinutes);
   number("gpsLonSeconds", info.gpsLonSeconds);
   letter("gpsLonRef", info.gpsLonRef);
+  text("gpsDateStamp", info.gpsDateStamp);
+  number("gpsTimeHours", info.gpsTimeHours);
+  number("gpsTimeMinutes", info.gpsTimeMinutes);
+  number("gpsTimeSeconds", info.gpsTimeSeconds);
+  integer("gpsTimeStampSet", info.gpsTimeStampSet);
   number("lensFNumberAtMinFocal", info.lensFNumberAtMinFocal);
   number("lensFNumberAtMaxFocal", info.lensFNumberAtMaxFocal);
   number("lensMinFocalLength", info.lensMinFocalLength);

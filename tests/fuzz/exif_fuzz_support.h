@@ -46,7 +46,8 @@ inline bool SameRecord(const ExifInfo& a, const ExifInfo& b) {
          a.bitsPerSample == b.bitsPerSample && a.software == b.software &&
          a.dateTime == b.dateTime && a.dateTimeOriginal == b.dateTimeOriginal &&
          a.dateTimeDigitized == b.dateTimeDigitized &&
-         a.subSecTimeOriginal == b.subSecTimeOriginal && a.copyright == b.copyright &&
+         a.subSecTimeOriginal == b.subSecTimeOriginal &&
+         a.offsetTimeOriginal == b.offsetTimeOriginal && a.copyright == b.copyright &&
          Same(a.exposureTime, b.exposureTime) && Same(a.fNumber, b.fNumber) &&
          a.exposureProgram == b.exposureProgram && a.isoSpeed == b.isoSpeed &&
          Same(a.shutterSpeedValue, b.shutterSpeedValue) && Same(a.exposureBias, b.exposureBias) &&
@@ -61,6 +62,9 @@ inline bool SameRecord(const ExifInfo& a, const ExifInfo& b) {
          Same(a.gpsLatSeconds, b.gpsLatSeconds) && a.gpsLatRef == b.gpsLatRef &&
          Same(a.gpsLonDegrees, b.gpsLonDegrees) && Same(a.gpsLonMinutes, b.gpsLonMinutes) &&
          Same(a.gpsLonSeconds, b.gpsLonSeconds) && a.gpsLonRef == b.gpsLonRef &&
+         a.gpsDateStamp == b.gpsDateStamp && Same(a.gpsTimeHours, b.gpsTimeHours) &&
+         Same(a.gpsTimeMinutes, b.gpsTimeMinutes) && Same(a.gpsTimeSeconds, b.gpsTimeSeconds) &&
+         a.gpsTimeStampSet == b.gpsTimeStampSet &&
          Same(a.lensFNumberAtMinFocal, b.lensFNumberAtMinFocal) &&
          Same(a.lensFNumberAtMaxFocal, b.lensFNumberAtMaxFocal) &&
          Same(a.lensMinFocalLength, b.lensMinFocalLength) &&

@@ -70,6 +70,7 @@ inline constexpr std::uint16_t kTagExposureProgram = 34850;
 inline constexpr std::uint16_t kTagIsoSpeed = 34855;
 inline constexpr std::uint16_t kTagDateTimeOriginal = 36867;
 inline constexpr std::uint16_t kTagDateTimeDigitized = 36868;
+inline constexpr std::uint16_t kTagOffsetTimeOriginal = 36881;
 inline constexpr std::uint16_t kTagShutterSpeedValue = 37377;
 inline constexpr std::uint16_t kTagExposureBias = 37380;
 inline constexpr std::uint16_t kTagSubjectDistance = 37382;
@@ -93,7 +94,9 @@ inline constexpr std::uint16_t kGpsLongitudeRef = 3;
 inline constexpr std::uint16_t kGpsLongitude = 4;
 inline constexpr std::uint16_t kGpsAltitudeRef = 5;
 inline constexpr std::uint16_t kGpsAltitude = 6;
+inline constexpr std::uint16_t kGpsTimeStamp = 7;
 inline constexpr std::uint16_t kGpsDop = 11;
+inline constexpr std::uint16_t kGpsDateStamp = 29;
 
 // One piece of an entry's values: `width` bytes (1, 2 or 4) holding `value`, written in the
 // block's byte order when the block is laid out. Raw bytes are pieces of width 1.
