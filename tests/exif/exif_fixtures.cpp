@@ -48,11 +48,15 @@ ExifBlockSpec FullExif(ByteOrder order) {
   };
   desc.gpsIfd = IfdSpec{};
   desc.gpsIfd->entries = {
-      Ascii(kGpsLatitudeRef, "N"),      Rationals(kGpsLatitude, {{48, 1}, {51, 1}, {2958, 100}}),
-      Ascii(kGpsLongitudeRef, "E"),     Rationals(kGpsLongitude, {{2, 1}, {17, 1}, {4032, 100}}),
-      ByteValues(kGpsAltitudeRef, {0}), Rationals(kGpsAltitude, {{3512, 100}}),
+      Ascii(kGpsLatitudeRef, "N"),
+      Rationals(kGpsLatitude, {{48, 1}, {51, 1}, {2958, 100}}),
+      Ascii(kGpsLongitudeRef, "E"),
+      Rationals(kGpsLongitude, {{2, 1}, {17, 1}, {4032, 100}}),
+      ByteValues(kGpsAltitudeRef, {0}),
+      Rationals(kGpsAltitude, {{3512, 100}}),
       Rationals(kGpsTimeStamp, {{7, 1}, {59, 1}, {5725, 100}}),
-      Rationals(kGpsDop, {{12, 10}}),   Ascii(kGpsDateStamp, "2021:06:01"),
+      Rationals(kGpsDop, {{12, 10}}),
+      Ascii(kGpsDateStamp, "2021:06:01"),
   };
   return desc;
 }
