@@ -34,10 +34,10 @@ function(velquist_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# velquist_add_test(NAME SOURCES src... [LIBS lib...])
+# velquist_add_test(NAME SOURCES src... [LIBS lib...] [ENVIRONMENT VAR=value...])
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
 function(velquist_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   velquist_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -46,7 +46,8 @@ function(velquist_add_test name)
     # Test discovery after the build already runs the program under wine.
     add_dependencies(${name} wine_prefix)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "VELQUIST_SOURCE_DIR=${VELQUIST_TEST_SOURCE_DIR};VELQUIST_BIN_DIR=${VELQUIST_TEST_BIN_DIR}")
+  set(environment
+    "VELQUIST_SOURCE_DIR=${VELQUIST_TEST_SOURCE_DIR}" "VELQUIST_BIN_DIR=${VELQUIST_TEST_BIN_DIR}"
+    ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
