@@ -34,6 +34,9 @@ class ImportHost {
   virtual void ShowMessage(const std::string& text) = 0;
   // Opens a document with the desktop's default handler; failures are not reported.
   virtual void OpenDocument(const std::filesystem::path& path) = 0;
+  // The track logs to place the photos without a position by, asked after PickFiles: those
+  // given, and those in the folders picked. None by default.
+  virtual std::vector<std::filesystem::path> TrackFiles() { return {}; }
   // Called before photo `index` (from 0) of the `count` picked is read, so that a host can
   // show how far the run has come. Nothing by default.
   virtual void PhotoStarted(std::size_t /*index*/, std::size_t /*count*/) {}

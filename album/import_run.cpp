@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "album/import_run.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "album/album_page.h"
@@ -11,6 +14,8 @@
 #include "album/photo_file.h"
 #include "album/photo_reader.h"
 #include "album/photo_table.h"
+#include "album/track.h"
+#include "base/number_text.h"
 #include "platform/paths.h"
 #include "platform/read_ahead.h"
 
@@ -51,10 +56,130 @@ bool HasPosition(const PhotoTexts& texts) {
   return texts.latitudeText != "0" || texts.longitudeText != "0";
 }
 
+// One line per track file: what it gave, or why it was left out.
+std::string TrackLine(const TrackFile& track) {
+  std::string line = "Track \"" + PathText(track.path.filename()) + "\"";
+  if (!track.problem.empty()) return line + " left out: " + track.problem;
+  std::size_t fixes = 0;
+  std::optional<std::int64_t> first;
+  std::optional<std::int64_t> last;
+  std::size_t segments = 0;
+  for (const TrackSegment& segment : track.segments) {
+    if (segment.empty()) continue;
+    ++segments;
+    fixes += segment.size();
+    if (!first || segment.front().unixMs < *first) first = segment.front().unixMs;
+    if (!last || segment.back().unixMs > *last) last = segment.back().unixMs;
+  }
+  if (fixes == 0) return line + ": no fix with a time";
+  line += ": " + std::to_string(fixes) + (fixes == 1 ? " fix" : " fixes") + " in " +
+          std::to_string(segments) + (segments == 1 ? " segment" : " segments") + ", " +
+          UtcText(*first) + " to " + UtcText(*last) + " UTC";
+  return line;
+}
+
+const char* SourceText(ZoneSource source) {
+  switch (source) {
+    case ZoneSource::Photo:
+      return "from OffsetTimeOriginal";
+    case ZoneSource::CameraZoneOption:
+      return "from --camera-zone";
+    case ZoneSource::AlbumGpsTimes:
+      return "from the album's GPS time stamps of this model";
+    case ZoneSource::Computer:
+      return "from this computer's time zone";
+  }
+  return "";
+}
+
+std::string PhotoCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " photo" : " photos");
+}
+
+// One line per camera model, in the order the models first appear: the zones its photos were
+// read in and where each came from, and the shift added.
+void LogCameraLines(ImportHost& host, const std::vector<PhotoClock>& clocks,
+                    const std::vector<PhotoInstant>& instants, const std::vector<bool>& read,
+                    const ClockSettings& settings) {
+  struct Zone {
+    bool readable = true;
+    ZoneSource source = ZoneSource::Computer;
+    int minutes = 0;
+    std::size_t photos = 0;
+  };
+  struct Model {
+    std::string name;
+    std::vector<Zone> zones;
+  };
+  std::vector<Model> models;
+  for (std::size_t i = 0; i < clocks.size(); ++i) {
+    if (!read[i]) continue;
+    auto model = std::find_if(models.begin(), models.end(),
+                              [&](const Model& m) { return m.name == clocks[i].model; });
+    if (model == models.end()) model = models.insert(models.end(), Model{clocks[i].model, {}});
+    const PhotoInstant& instant = instants[i];
+    Zone zone;
+    zone.readable = instant.unixMs.has_value();
+    zone.source = instant.source;
+    zone.minutes = instant.zoneMinutes;
+    auto same = std::find_if(model->zones.begin(), model->zones.end(), [&](const Zone& z) {
+      return z.readable == zone.readable &&
+             (!zone.readable || (z.source == zone.source && z.minutes == zone.minutes));
+    });
+    if (same == model->zones.end()) same = model->zones.insert(model->zones.end(), zone);
+    ++same->photos;
+  }
+  for (const Model& model : models) {
+    std::string line = model.name.empty() ? "Camera without a model name: "
+                                          : "Camera \"" + model.name + "\": ";
+    bool firstZone = true;
+    for (const Zone& zone : model.zones) {
+      line += firstZone ? "" : ", ";
+      firstZone = false;
+      if (zone.readable) {
+        line += "zone " + ZoneText(zone.minutes) + " " + SourceText(zone.source);
+      } else {
+        line += "no capture time to read";
+      }
+      line += " (" + PhotoCount(zone.photos) + ")";
+    }
+    host.AppendLog(line + "; time shift " + ShiftText(settings.timeShiftMs));
+  }
+}
+
+// Why a photo without a position of its own found none on the tracks.
+std::string MissLine(const std::optional<std::int64_t>& instant, const TrackMatcher& matcher,
+                     std::int64_t maxGapSeconds) {
+  if (!instant) return "no fix to match: the capture time cannot be read";
+  const TrackMiss miss = matcher.Miss(*instant);
+  const std::string within = "no fix within " + SpanText(maxGapSeconds * 1000) + ": ";
+  switch (miss.reason) {
+    case TrackMiss::Reason::NoFix:
+      return "no fix to match: no track gave a fix";
+    case TrackMiss::Reason::BeforeTrack:
+      return within + "the track starts " + SpanText(miss.distanceMs) + " after";
+    case TrackMiss::Reason::AfterTrack:
+      return within + "the track ends " + SpanText(miss.distanceMs) + " before";
+    case TrackMiss::Reason::FixesTooFar:
+      return within + "the nearest fix is " + SpanText(miss.distanceMs) + " away";
+  }
+  return within;
+}
+
+std::string PlacedNote(const TrackPosition& position) {
+  if (position.between) {
+    return "Added OK! (position from the track, " + SpanText(position.fromFixMs) +
+           " from a fix)";
+  }
+  return "Added OK! (position of the track's nearest fix, " + SpanText(position.fromFixMs) +
+         " away)";
+}
+
 }  // namespace
 
 ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath,
-                        const ReadAheadSettings& readAhead) {
+                        const ReadAheadSettings& readAhead,
+                        const TrackSettings& trackSettings) {
   const OpenDialogSettings settings{DialogTitle, DialogFilter, DialogFilterIndex};
   host.ClearLog();
   std::vector<std::filesystem::path> picked;
@@ -93,10 +218,38 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         return photo;
       });
 
+  // With tracks, every photo is read before the first block is logged: a camera's zone may
+  // come from a photo picked later. The tracks are read meanwhile, here.
+  const std::vector<std::filesystem::path> trackPaths = host.TrackFiles();
+  const bool withTracks = !trackPaths.empty();
+  std::vector<TrackFile> tracks;
+  std::vector<ReadPhoto> readPhotos;
+  std::vector<PhotoInstant> instants;
+  if (withTracks) {
+    tracks.reserve(trackPaths.size());
+    for (const std::filesystem::path& trackPath : trackPaths) {
+      tracks.push_back(ReadTrackFile(trackPath));
+    }
+    readPhotos.reserve(picked.size());
+    std::vector<PhotoClock> clocks(picked.size());
+    std::vector<bool> readOk(picked.size());
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+      host.PhotoStarted(i, picked.size());
+      readPhotos.push_back(read.Take(i));
+      readOk[i] = readPhotos[i].code == PhotoReadOk;
+      if (readOk[i]) clocks[i] = readPhotos[i].texts.clock;
+    }
+    instants = PhotoInstants(clocks, trackSettings.clock);
+    for (const TrackFile& track : tracks) host.AppendLog(TrackLine(track));
+    LogCameraLines(host, clocks, instants, readOk, trackSettings.clock);
+    host.AppendLog("");
+  }
+  const TrackMatcher matcher(tracks, trackSettings.maxGapSeconds);
+
   std::size_t count = 0;
   std::filesystem::path albumPath;
   for (std::size_t i = 0; i < picked.size(); ++i) {
-    host.PhotoStarted(i, picked.size());
+    if (!withTracks) host.PhotoStarted(i, picked.size());
     const std::filesystem::path& photoPath = picked[i];
     // The last component by this system's own rules: on Linux a colon or a backslash is an
     // ordinary character of a name.
@@ -104,15 +257,25 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     // the name is not UTF-8; the log shows it as readable text.
     const std::string fileName = PathBytes(photoPath.filename());
     host.AppendLog("file_" + std::to_string(i + 1) + ": " + PathText(photoPath.filename()));
-    host.FlushLog();
+    if (!withTracks) host.FlushLog();
     // The first pick fixes the page's folder even when that photo fails or is rejected.
     if (i == 0) albumPath = photoPath.parent_path() / AlbumFileName;
 
-    auto [code, texts, thumbnail] = read.Take(i);
+    auto [code, texts, thumbnail] = withTracks ? std::move(readPhotos[i]) : read.Take(i);
+    // A photo's own position always wins; the tracks place only the photos without one.
+    const bool ownPosition = code == PhotoReadOk && HasPosition(texts);
+    std::optional<TrackPosition> placed;
+    if (withTracks && code == PhotoReadOk && !ownPosition && instants[i].unixMs) {
+      placed = matcher.Match(*instants[i].unixMs);
+    }
+    if (placed) {
+      texts.latitudeText = FloatToText(placed->latitude);
+      texts.longitudeText = FloatToText(placed->longitude);
+    }
     LogReaderOutcome(host, code, texts);
     if (code == PhotoReadOk) {
-      if (HasPosition(texts)) {
-        host.AppendLog("Added OK!");
+      if (ownPosition || placed) {
+        host.AppendLog(placed ? PlacedNote(*placed) : "Added OK!");
         PhotoEntry& entry = PhotoTable[count];
         entry.fileName = fileName;
         entry.captureTime = texts.captureTimeText;
@@ -121,15 +284,22 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.longitude = texts.longitudeText;
         entry.longitudeShort = ShortCoordinateText(texts.longitudeText);
         entry.thumbnail = thumbnail;
+        const std::optional<PhotoInstant> zoned = OwnZoneInstant(texts.clock);
+        entry.zonedInstantMs = zoned ? zoned->unixMs : std::nullopt;
+        entry.zoneMinutes = zoned ? zoned->zoneMinutes : 0;
+        entry.positionFromTrack = placed.has_value();
         ++count;
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");
+        if (withTracks) {
+          host.AppendLog(MissLine(instants[i].unixMs, matcher, trackSettings.maxGapSeconds));
+        }
       }
     }
     host.AppendLog("");
   }
 
-  SortByCaptureTime(PhotoTable, count);
+  SortPhotos(PhotoTable, count);
   if (count > 0) SpreadCoincidentPositions(PhotoTable, count);
   const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host);
   return written ? ImportOutcome::PageWritten : ImportOutcome::NoPhotoAccepted;

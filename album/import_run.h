@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "album/import_host.h"
+#include "album/photo_instant.h"
 #include "album/photo_reader.h"
+#include "album/track_match.h"
 
 namespace velquist {
 
@@ -34,8 +36,18 @@ struct ReadAheadSettings {
   PhotoReadSettings photo;
 };
 
+// How photos without a position are placed from the track logs the host names.
+struct TrackSettings {
+  ClockSettings clock;
+  std::int64_t maxGapSeconds = DefaultMaxGapSeconds;
+};
+
+// With track logs (ImportHost::TrackFiles) the run reads them and every photo before it logs
+// the first photo's block, since a camera's zone may come from a later photo; the host's
+// progress still follows the reading. Without any, the log is that of a run before tracks.
 ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath,
-                        const ReadAheadSettings& readAhead = {});
+                        const ReadAheadSettings& readAhead = {},
+                        const TrackSettings& trackSettings = {});
 
 }  // namespace velquist
 

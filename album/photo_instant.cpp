@@ -219,6 +219,18 @@ std::optional<int> ZoneFromGpsStamps(std::span<const PhotoClock> photos, std::st
   return best;
 }
 
+std::optional<PhotoInstant> OwnZoneInstant(const PhotoClock& photo) {
+  const std::optional<int> zone = ParseZoneOffset(photo.offsetTimeOriginal);
+  const std::optional<CivilTime> wall = ParseCaptureTime(photo.dateTimeOriginal);
+  if (!zone || !wall) return std::nullopt;
+  PhotoInstant instant;
+  instant.source = ZoneSource::Photo;
+  instant.zoneMinutes = *zone;
+  instant.unixMs =
+      WallClockMs(*wall) + SubSecondMs(photo.subSecTimeOriginal) - *zone * kMsPerMinute;
+  return instant;
+}
+
 std::vector<PhotoInstant> PhotoInstants(std::span<const PhotoClock> photos,
                                         const ClockSettings& settings,
                                         const ComputerZone& computer) {

@@ -75,6 +75,10 @@ std::optional<std::int64_t> GpsStampMs(std::string_view date, double hours, doub
 // most of them show, a tie going to the value of the first photo in `photos`' order.
 std::optional<int> ZoneFromGpsStamps(std::span<const PhotoClock> photos, std::string_view model);
 
+// The instant of a photo that names its own zone (OffsetTimeOriginal), without any shift;
+// nothing for any other photo.
+std::optional<PhotoInstant> OwnZoneInstant(const PhotoClock& photo);
+
 // Every photo's instant, in the order of `photos`.
 std::vector<PhotoInstant> PhotoInstants(std::span<const PhotoClock> photos,
                                         const ClockSettings& settings,

@@ -65,6 +65,15 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   const std::string& taken = info.dateTimeOriginal;
   texts.captureTimeText = taken.substr(0, taken.find('\0'));
   texts.thumbnail = std::move(info.thumbnail);
+  texts.clock.model = info.model.substr(0, info.model.find('\0'));
+  texts.clock.dateTimeOriginal = texts.captureTimeText;
+  texts.clock.subSecTimeOriginal = std::move(info.subSecTimeOriginal);
+  texts.clock.offsetTimeOriginal = std::move(info.offsetTimeOriginal);
+  texts.clock.gpsUtcMs = std::nullopt;
+  if (info.gpsTimeStampSet) {
+    texts.clock.gpsUtcMs = GpsStampMs(info.gpsDateStamp, info.gpsTimeHours, info.gpsTimeMinutes,
+                                      info.gpsTimeSeconds);
+  }
   return PhotoReadOk;
 }
 

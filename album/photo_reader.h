@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "album/photo_instant.h"
+
 namespace velquist {
 
 // The three texts that the album needs from one photo.
@@ -16,6 +18,8 @@ struct PhotoTexts {
   // block holds; a HEIF or AVIF photo's is its thumbnail image made into a JPEG, else the one
   // its EXIF block holds.
   std::string thumbnail;
+  // What the photo says of when it was taken, to match it to a track log by.
+  PhotoClock clock;
 };
 
 // What reading a photo does beyond its texts.

@@ -20,4 +20,22 @@ void SortByCaptureTime(std::span<PhotoEntry> table, std::size_t count) {
   std::stable_sort(used.begin(), used.end(), CaptureTimeLess);
 }
 
+void SortPhotos(std::span<PhotoEntry> table, std::size_t count) {
+  const auto used = table.first(std::min(count, table.size()));
+  const bool allZoned = std::all_of(used.begin(), used.end(), [](const PhotoEntry& entry) {
+    return entry.zonedInstantMs.has_value();
+  });
+  const bool zonesDiffer =
+      !used.empty() && std::any_of(used.begin(), used.end(), [&](const PhotoEntry& entry) {
+        return entry.zoneMinutes != used.front().zoneMinutes;
+      });
+  if (!allZoned || !zonesDiffer) {
+    SortByCaptureTime(table, count);
+    return;
+  }
+  std::stable_sort(used.begin(), used.end(), [](const PhotoEntry& a, const PhotoEntry& b) {
+    return *a.zonedInstantMs < *b.zonedInstantMs;
+  });
+}
+
 }  // namespace velquist

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,12 @@ struct PhotoEntry {
   // The small JPEG the camera stored beside the photo, as raw bytes; empty when it has none.
   // The bytes are kept elsewhere (an import run keeps them in PhotoThumbnails).
   std::string_view thumbnail;
+  // The instant the photo was taken, when the photo names its own zone (OffsetTimeOriginal):
+  // milliseconds since 1970 in UTC, and that zone in minutes east of UTC.
+  std::optional<std::int64_t> zonedInstantMs;
+  int zoneMinutes = 0;
+  // Placed from a track log rather than by its own GPS position.
+  bool positionFromTrack = false;
 };
 
 inline constexpr std::size_t MaxPhotoFiles = 1000;
@@ -40,6 +48,11 @@ bool CaptureTimeLess(const PhotoEntry& a, const PhotoEntry& b);
 
 // Orders entries 0..count-1 by capture time. Stable: equal capture times keep pick order.
 void SortByCaptureTime(std::span<PhotoEntry> table, std::size_t count);
+
+// Orders entries 0..count-1 as the album shows them: by capture time, but by the instants when
+// every photo names its own zone and the zones differ (a trip across zones, or into summer
+// time), where the wall clocks' order is plainly wrong. Stable either way.
+void SortPhotos(std::span<PhotoEntry> table, std::size_t count);
 
 }  // namespace velquist
 

@@ -27,7 +27,8 @@ namespace {
 
 constexpr char ProgramName[] = "velquist-cli";
 
-constexpr char Synopsis[] = "Usage: velquist-cli [--no-open] [--template FILE] PHOTO... (or @LIST)";
+constexpr char Synopsis[] =
+    "Usage: velquist-cli [--no-open] [--template FILE] [--track FILE]... PHOTO... (or @LIST)";
 
 constexpr char Help[] =
     "Makes an album page from geotagged photos, as Add Photos does in the Velquist window.\n"
@@ -43,9 +44,23 @@ constexpr char Help[] =
     "photos than a command line holds; a relative PHOTO there is taken from the working\n"
     "folder, as on the command line.\n"
     "\n"
+    "Photos without a GPS position are placed from the track logs given with --track, and\n"
+    "from those in a folder given as a PHOTO (*.gpx, *.kml, *.kmz in any letter case), by the\n"
+    "time they were taken: between the two fixes around it, or at the nearest fix, within\n"
+    "--max-gap seconds. A photo's time is read in the zone it names (OffsetTimeOriginal), else\n"
+    "in --camera-zone, else in the zone the album's photos of the same camera show by their\n"
+    "GPS time stamps, else in this computer's zone; then --time-shift is added.\n"
+    "\n"
     "Options:\n"
     "  --no-open        write the page but do not open it\n"
     "  --template FILE  fill FILE instead of templates/template.html beside this program\n"
+    "  --track FILE     place photos without a position from this track log (repeatable)\n"
+    "  --camera-zone +HH:MM\n"
+    "                   the zone the camera's clock was set to (-12:00 to +14:00)\n"
+    "  --time-shift +[HH:]MM:SS\n"
+    "                   added to every photo's time: +2:00 if the camera was 2 minutes slow\n"
+    "  --max-gap SECONDS\n"
+    "                   the longest time between a photo and the fixes that place it (1800)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --               treat every later argument as a PHOTO\n"
@@ -79,13 +94,18 @@ int Run(const std::vector<std::string>& arguments) {
                                                  ? AbsolutePaths()(PathBytes(*options.templatePath))
                                                  : DataFilePath(ExecutableFolder(), TemplateFile);
   ConsoleHost host(std::move(options.photos), options.open);
+  host.SetTracks(std::move(options.tracks));
+  TrackSettings tracks;
+  tracks.clock.cameraZoneMinutes = options.cameraZoneMinutes;
+  tracks.clock.timeShiftMs = options.timeShiftMs;
+  tracks.maxGapSeconds = options.maxGapSeconds;
   // For timing the reading alone: HEIF photos then keep only their EXIF thumbnails.
   ReadAheadSettings readAhead;
   const char* noHeifThumbnails = std::getenv("VELQUIST_NO_HEIF_THUMBNAILS");
   if (noHeifThumbnails != nullptr && std::strcmp(noHeifThumbnails, "1") == 0) {
     readAhead.photo.heifThumbnails = false;
   }
-  switch (ImportRun(host, templatePath, readAhead)) {
+  switch (ImportRun(host, templatePath, readAhead, tracks)) {
     case ImportOutcome::PageWritten:
       return ExitOk;
     case ImportOutcome::NoPhotoAccepted:

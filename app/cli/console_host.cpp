@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/selection/absolute_paths.h"
 #include "app/selection/given_photos.h"
 #include "platform/open_document.h"
 
@@ -23,10 +24,20 @@ void ConsoleHost::FlushLog() { std::fflush(log_); }
 
 bool ConsoleHost::PickFiles(const OpenDialogSettings& settings,
                             std::vector<std::filesystem::path>& picked) {
-  for (std::filesystem::path& path : GivenPhotoPaths(photos_, settings)) {
+  folderTracks_.clear();
+  for (std::filesystem::path& path : GivenPhotoPaths(photos_, settings, &folderTracks_)) {
     picked.push_back(std::move(path));
   }
   return true;
+}
+
+std::vector<std::filesystem::path> ConsoleHost::TrackFiles() {
+  AbsolutePaths absolute;
+  std::vector<std::filesystem::path> tracks;
+  tracks.reserve(tracks_.size() + folderTracks_.size());
+  for (const std::string& track : tracks_) tracks.push_back(absolute(track));
+  tracks.insert(tracks.end(), folderTracks_.begin(), folderTracks_.end());
+  return tracks;
 }
 
 void ConsoleHost::ShowMessage(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "album/import_host.h"
@@ -30,12 +31,20 @@ class ConsoleHost : public ImportHost {
   bool PickFiles(const OpenDialogSettings& settings,
                  std::vector<std::filesystem::path>& picked) override;
 
+  // The --track FILEs made absolute, then the track logs of the folders among the PHOTOs.
+  std::vector<std::filesystem::path> TrackFiles() override;
+
+  // The --track FILEs, as given.
+  void SetTracks(std::vector<std::string> tracks) { tracks_ = std::move(tracks); }
+
   void ShowMessage(const std::string& text) override;
 
   void OpenDocument(const std::filesystem::path& path) override;
 
  private:
   std::vector<std::string> photos_;
+  std::vector<std::string> tracks_;
+  std::vector<std::filesystem::path> folderTracks_;
   bool open_;
   std::FILE* log_;
 };

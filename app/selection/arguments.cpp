@@ -1,10 +1,53 @@
 // SPDX-License-Identifier: MIT
 #include "app/selection/arguments.h"
 
+#include "album/photo_instant.h"
+#include "album/track_match.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
 namespace velquist {
+namespace {
+
+// The value of option `name`: the next argument, or what follows "name=". Raises UsageError
+// when there is none.
+std::string_view OptionValue(const std::vector<std::string_view>& arguments, std::size_t& i,
+                             std::string_view name, std::string_view what) {
+  const std::string_view argument = arguments[i];
+  std::string_view value;
+  if (argument == name) {
+    if (i + 1 >= arguments.size()) {
+      throw UsageError(std::string(name) + " needs " + std::string(what));
+    }
+    value = arguments[++i];
+  } else {
+    value = argument.substr(name.size() + 1);
+  }
+  if (value.empty()) throw UsageError(std::string(name) + " needs " + std::string(what));
+  return value;
+}
+
+bool IsOption(std::string_view argument, std::string_view name) {
+  return argument == name ||
+         (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=');
+}
+
+// A gap beyond a year of seconds holds no track any logger keeps apart, and keeps the
+// milliseconds far from overflowing.
+constexpr std::int64_t kLongestGapSeconds = 366LL * 24 * 3600;
+
+std::optional<std::int64_t> ParseSeconds(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  std::int64_t seconds = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds > kLongestGapSeconds) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
 
 Options ParseArguments(const std::vector<std::string_view>& arguments, bool photosRequired) {
   Options options;
@@ -28,16 +71,35 @@ Options ParseArguments(const std::vector<std::string_view>& arguments, bool phot
       options.version = true;
     } else if (argument == "--no-open") {
       options.open = false;
-    } else if (argument == "--template" || argument.starts_with("--template=")) {
-      std::string_view file;
-      if (argument == "--template") {
-        if (i + 1 >= arguments.size()) throw UsageError("--template needs a FILE");
-        file = arguments[++i];
-      } else {
-        file = argument.substr(std::string_view("--template=").size());
+    } else if (IsOption(argument, "--template")) {
+      options.templatePath = PathFromText(OptionValue(arguments, i, "--template", "a FILE"));
+    } else if (IsOption(argument, "--track")) {
+      options.tracks.emplace_back(OptionValue(arguments, i, "--track", "a FILE"));
+    } else if (IsOption(argument, "--camera-zone")) {
+      const std::string_view zone = OptionValue(arguments, i, "--camera-zone", "a zone");
+      options.cameraZoneMinutes = ParseZoneOffset(zone);
+      // The zones the world's clocks keep.
+      if (!options.cameraZoneMinutes || *options.cameraZoneMinutes < -12 * 60 ||
+          *options.cameraZoneMinutes > 14 * 60) {
+        throw UsageError("--camera-zone takes a zone as +HH:MM or -HH:MM (-12:00 to +14:00), not " +
+                         std::string(zone));
       }
-      if (file.empty()) throw UsageError("--template needs a FILE");
-      options.templatePath = PathFromText(file);
+    } else if (IsOption(argument, "--time-shift")) {
+      const std::string_view shift = OptionValue(arguments, i, "--time-shift", "a shift");
+      const std::optional<std::int64_t> ms = ParseTimeShift(shift);
+      if (!ms) {
+        throw UsageError("--time-shift takes a shift as +[HH:]MM:SS or -[HH:]MM:SS, not " +
+                         std::string(shift));
+      }
+      options.timeShiftMs = *ms;
+    } else if (IsOption(argument, "--max-gap")) {
+      const std::string_view gap = OptionValue(arguments, i, "--max-gap", "SECONDS");
+      const std::optional<std::int64_t> seconds = ParseSeconds(gap);
+      if (!seconds) {
+        throw UsageError("--max-gap takes a whole number of seconds up to a year, not " +
+                         std::string(gap));
+      }
+      options.maxGapSeconds = *seconds;
     } else {
       throw UsageError("unknown option " + std::string(argument));
     }

@@ -44,8 +44,11 @@ std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& fol
   return photos;
 }
 
+std::vector<std::string> TrackFilePatterns() { return {"*.gpx", "*.kml", "*.kmz"}; }
+
 std::vector<std::filesystem::path> ExpandFolders(std::vector<std::filesystem::path> paths,
-                                                 const std::vector<std::string>& patterns) {
+                                                 const std::vector<std::string>& patterns,
+                                                 std::vector<std::filesystem::path>* folderTracks) {
   const std::vector<bool> folders = WhichAreFolders(paths);
   std::vector<std::filesystem::path> expanded;
   expanded.reserve(paths.size());
@@ -53,6 +56,10 @@ std::vector<std::filesystem::path> ExpandFolders(std::vector<std::filesystem::pa
     if (folders[i]) {
       const std::vector<std::filesystem::path> inFolder = FolderPhotos(paths[i], patterns);
       expanded.insert(expanded.end(), inFolder.begin(), inFolder.end());
+      if (folderTracks != nullptr) {
+        const std::vector<std::filesystem::path> tracks = FolderPhotos(paths[i], TrackFilePatterns());
+        folderTracks->insert(folderTracks->end(), tracks.begin(), tracks.end());
+      }
     } else {
       expanded.push_back(std::move(paths[i]));
     }

@@ -15,9 +15,15 @@ namespace velquist {
 std::vector<std::filesystem::path> FolderPhotos(const std::filesystem::path& folder,
                                                 const std::vector<std::string>& patterns);
 
-// `paths` (absolute) in their order, each folder replaced by its FolderPhotos.
-std::vector<std::filesystem::path> ExpandFolders(std::vector<std::filesystem::path> paths,
-                                                 const std::vector<std::string>& patterns);
+// The names of the track logs a folder given as a PHOTO contributes, any letter case.
+std::vector<std::string> TrackFilePatterns();
+
+// `paths` (absolute) in their order, each folder replaced by its FolderPhotos. When
+// `folderTracks` is given, the track logs of those folders (TrackFilePatterns) are added to it,
+// folder by folder in the same order.
+std::vector<std::filesystem::path> ExpandFolders(
+    std::vector<std::filesystem::path> paths, const std::vector<std::string>& patterns,
+    std::vector<std::filesystem::path>* folderTracks = nullptr);
 
 }  // namespace velquist
 

@@ -30,6 +30,10 @@ std::string Outcome(const std::vector<std::string_view>& arguments, bool photosR
   if (options.templatePath) outcome += "; template: " + PathBytes(*options.templatePath);
   if (options.help) outcome += "; help";
   if (options.version) outcome += "; version";
+  for (const std::string& track : options.tracks) outcome += "; track: " + track;
+  if (options.cameraZoneMinutes) outcome += "; zone: " + std::to_string(*options.cameraZoneMinutes);
+  if (options.timeShiftMs != 0) outcome += "; shift ms: " + std::to_string(options.timeShiftMs);
+  if (options.maxGapSeconds != 1800) outcome += "; gap: " + std::to_string(options.maxGapSeconds);
   return outcome;
 }
 
@@ -76,6 +80,37 @@ const ArgumentsCase kArgumentsCases[] = {
     {"template_with_empty_file", {"--template=", "a.jpg"}, "usage error: --template needs a FILE"},
     {"unknown_option", {"-x", "a.jpg"}, "usage error: unknown option -x"},
     {"option_written_with_one_dash", {"-no-open", "a.jpg"}, "usage error: unknown option -no-open"},
+    {"tracks_in_order",
+     {"--track", "b.gpx", "a.jpg", "--track=a.kml"},
+     "photos: [a.jpg]; track: b.gpx; track: a.kml"},
+    {"track_named_like_an_option", {"--track", "--no-open", "a"}, "photos: [a]; track: --no-open"},
+    {"track_without_file", {"a", "--track"}, "usage error: --track needs a FILE"},
+    {"track_with_empty_file", {"a", "--track="}, "usage error: --track needs a FILE"},
+    {"camera_zone_east", {"--camera-zone", "+05:45", "a"}, "photos: [a]; zone: 345"},
+    {"camera_zone_west", {"--camera-zone=-12:00", "a"}, "photos: [a]; zone: -720"},
+    {"camera_zone_beyond_the_worlds",
+     {"--camera-zone", "+14:15", "a"},
+     "usage error: --camera-zone takes a zone as +HH:MM or -HH:MM (-12:00 to +14:00), not "
+     "+14:15"},
+    {"camera_zone_without_sign",
+     {"--camera-zone", "02:00", "a"},
+     "usage error: --camera-zone takes a zone as +HH:MM or -HH:MM (-12:00 to +14:00), not 02:00"},
+    {"camera_zone_missing", {"a", "--camera-zone"}, "usage error: --camera-zone needs a zone"},
+    {"time_shift_minutes", {"--time-shift", "+2:00", "a"}, "photos: [a]; shift ms: 120000"},
+    {"time_shift_back_with_hours",
+     {"--time-shift", "-1:00:30", "a"},
+     "photos: [a]; shift ms: -3630000"},
+    {"time_shift_malformed",
+     {"--time-shift", "+2", "a"},
+     "usage error: --time-shift takes a shift as +[HH:]MM:SS or -[HH:]MM:SS, not +2"},
+    {"max_gap", {"--max-gap", "60", "a"}, "photos: [a]; gap: 60"},
+    {"max_gap_zero", {"--max-gap=0", "a"}, "photos: [a]; gap: 0"},
+    {"max_gap_negative",
+     {"--max-gap", "-5", "a"},
+     "usage error: --max-gap takes a whole number of seconds up to a year, not -5"},
+    {"max_gap_beyond_a_year",
+     {"--max-gap", "31622401", "a"},
+     "usage error: --max-gap takes a whole number of seconds up to a year, not 31622401"},
     {"option_and_value_joined_wrongly",
      {"--no-open=yes", "a"},
      "usage error: unknown option --no-open=yes"},
