@@ -96,10 +96,11 @@ std::string PhotoCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " photo" : " photos");
 }
 
-// One line per camera model, in the order the models first appear: the zones its photos were
-// read in and where each came from, and the shift added.
+// One line per camera model of the photos to be placed (read, without a position of their
+// own), in the order the models first appear: the zones their times were read in and where
+// each came from, and the shift added.
 void LogCameraLines(ImportHost& host, const std::vector<PhotoClock>& clocks,
-                    const std::vector<PhotoInstant>& instants, const std::vector<bool>& read,
+                    const std::vector<PhotoInstant>& instants, const std::vector<bool>& toPlace,
                     const ClockSettings& settings) {
   struct Zone {
     bool readable = true;
@@ -113,7 +114,7 @@ void LogCameraLines(ImportHost& host, const std::vector<PhotoClock>& clocks,
   };
   std::vector<Model> models;
   for (std::size_t i = 0; i < clocks.size(); ++i) {
-    if (!read[i]) continue;
+    if (!toPlace[i]) continue;
     auto model = std::find_if(models.begin(), models.end(),
                               [&](const Model& m) { return m.name == clocks[i].model; });
     if (model == models.end()) model = models.insert(models.end(), Model{clocks[i].model, {}});
@@ -130,8 +131,8 @@ void LogCameraLines(ImportHost& host, const std::vector<PhotoClock>& clocks,
     ++same->photos;
   }
   for (const Model& model : models) {
-    std::string line = model.name.empty() ? "Camera without a model name: "
-                                          : "Camera \"" + model.name + "\": ";
+    std::string line =
+        model.name.empty() ? "Camera without a model name: " : "Camera \"" + model.name + "\": ";
     bool firstZone = true;
     for (const Zone& zone : model.zones) {
       line += firstZone ? "" : ", ";
@@ -168,8 +169,7 @@ std::string MissLine(const std::optional<std::int64_t>& instant, const TrackMatc
 
 std::string PlacedNote(const TrackPosition& position) {
   if (position.between) {
-    return "Added OK! (position from the track, " + SpanText(position.fromFixMs) +
-           " from a fix)";
+    return "Added OK! (position from the track, " + SpanText(position.fromFixMs) + " from a fix)";
   }
   return "Added OK! (position of the track's nearest fix, " + SpanText(position.fromFixMs) +
          " away)";
@@ -178,8 +178,7 @@ std::string PlacedNote(const TrackPosition& position) {
 }  // namespace
 
 ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templatePath,
-                        const ReadAheadSettings& readAhead,
-                        const TrackSettings& trackSettings) {
+                        const ReadAheadSettings& readAhead, const TrackSettings& trackSettings) {
   const OpenDialogSettings settings{DialogTitle, DialogFilter, DialogFilterIndex};
   host.ClearLog();
   std::vector<std::filesystem::path> picked;
@@ -232,16 +231,19 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
     }
     readPhotos.reserve(picked.size());
     std::vector<PhotoClock> clocks(picked.size());
-    std::vector<bool> readOk(picked.size());
+    std::vector<bool> toPlace(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) {
       host.PhotoStarted(i, picked.size());
       readPhotos.push_back(read.Take(i));
-      readOk[i] = readPhotos[i].code == PhotoReadOk;
-      if (readOk[i]) clocks[i] = readPhotos[i].texts.clock;
+      const ReadPhoto& photo = readPhotos[i];
+      if (photo.code != PhotoReadOk) continue;
+      // Every photo read gives its clock: one with a position may show its camera's zone.
+      clocks[i] = photo.texts.clock;
+      toPlace[i] = !HasPosition(photo.texts);
     }
     instants = PhotoInstants(clocks, trackSettings.clock);
     for (const TrackFile& track : tracks) host.AppendLog(TrackLine(track));
-    LogCameraLines(host, clocks, instants, readOk, trackSettings.clock);
+    LogCameraLines(host, clocks, instants, toPlace, trackSettings.clock);
     host.AppendLog("");
   }
   const TrackMatcher matcher(tracks, trackSettings.maxGapSeconds);

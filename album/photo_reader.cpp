@@ -71,8 +71,8 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   texts.clock.offsetTimeOriginal = std::move(info.offsetTimeOriginal);
   texts.clock.gpsUtcMs = std::nullopt;
   if (info.gpsTimeStampSet) {
-    texts.clock.gpsUtcMs = GpsStampMs(info.gpsDateStamp, info.gpsTimeHours, info.gpsTimeMinutes,
-                                      info.gpsTimeSeconds);
+    texts.clock.gpsUtcMs =
+        GpsStampMs(info.gpsDateStamp, info.gpsTimeHours, info.gpsTimeMinutes, info.gpsTimeSeconds);
   }
   return PhotoReadOk;
 }

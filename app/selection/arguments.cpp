@@ -28,8 +28,8 @@ std::string_view OptionValue(const std::vector<std::string_view>& arguments, std
 }
 
 bool IsOption(std::string_view argument, std::string_view name) {
-  return argument == name ||
-         (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=');
+  return argument == name || (argument.size() > name.size() && argument.starts_with(name) &&
+                              argument[name.size()] == '=');
 }
 
 // A gap beyond a year of seconds holds no track any logger keeps apart, and keeps the

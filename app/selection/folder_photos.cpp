@@ -57,7 +57,8 @@ std::vector<std::filesystem::path> ExpandFolders(std::vector<std::filesystem::pa
       const std::vector<std::filesystem::path> inFolder = FolderPhotos(paths[i], patterns);
       expanded.insert(expanded.end(), inFolder.begin(), inFolder.end());
       if (folderTracks != nullptr) {
-        const std::vector<std::filesystem::path> tracks = FolderPhotos(paths[i], TrackFilePatterns());
+        const std::vector<std::filesystem::path> tracks =
+            FolderPhotos(paths[i], TrackFilePatterns());
         folderTracks->insert(folderTracks->end(), tracks.begin(), tracks.end());
       }
     } else {
