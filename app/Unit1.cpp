@@ -139,6 +139,7 @@ class TForm1::Toolkit final : public WindowToolkit {
   void SetRunControlsEnabled(bool enabled) override {
     form_.Button1->setEnabled(enabled);
     form_.AddPhotos1->setEnabled(enabled);
+    form_.AddTrack1->setEnabled(enabled);
   }
 
   void ShowProgress(const std::string& text) override {
@@ -313,6 +314,8 @@ void TForm1::CreateMenu() {
   File1->setObjectName(QStringLiteral("File1"));
   addItem(File1, AddPhotos1, "AddPhotos1", ToQString(AddPhotos1Caption),
           &WindowController::AddPhotos1Click);
+  addItem(File1, AddTrack1, "AddTrack1", ToQString(AddTrack1Caption),
+          &WindowController::AddTrack1Click);
   addSeparator(File1, N1, "N1");
   addItem(File1, Exit1, "Exit1", ToQString(Exit1Caption), &WindowController::Exit1Click);
 

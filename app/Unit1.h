@@ -111,6 +111,7 @@ class TForm1 : public QMainWindow {
   QFileDialog* OpenDialog1 = nullptr;
   QMenu* File1 = nullptr;
   QAction* AddPhotos1 = nullptr;
+  QAction* AddTrack1 = nullptr;
   QAction* N1 = nullptr;
   QAction* Exit1 = nullptr;
   QMenu* Help1 = nullptr;

@@ -42,6 +42,7 @@ inline constexpr char InitialLogLine[] = "[log window]";
 // Menu captions; "&" marks the access key.
 inline constexpr char File1Caption[] = "&File";
 inline constexpr char AddPhotos1Caption[] = "&Add Photos...";
+inline constexpr char AddTrack1Caption[] = "Add &Track...";
 inline constexpr char Exit1Caption[] = "E&xit";
 inline constexpr char Help1Caption[] = "&Help";
 inline constexpr char Readme1Caption[] = "&Readme";

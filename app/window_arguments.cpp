@@ -30,6 +30,10 @@ WindowStart StartFromOptions(const Options& options) {
   AbsolutePaths absolute;
   if (options.templatePath) start.templatePath = absolute(PathBytes(*options.templatePath));
   for (const std::string& photo : options.photos) start.photos.push_back(absolute(photo));
+  for (const std::string& track : options.tracks) start.tracks.push_back(absolute(track));
+  start.trackSettings.clock.cameraZoneMinutes = options.cameraZoneMinutes;
+  start.trackSettings.clock.timeShiftMs = options.timeShiftMs;
+  start.trackSettings.maxGapSeconds = options.maxGapSeconds;
   return start;
 }
 

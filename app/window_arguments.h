@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "album/import_run.h"
 #include "app/selection/arguments.h"
 
 namespace velquist {
@@ -16,7 +17,8 @@ namespace velquist {
 inline constexpr char WindowProgramName[] = "velquist";
 
 inline constexpr char WindowUsage[] =
-    "Usage: velquist [--no-open] [--template FILE] [PHOTO...]\n"
+    "Usage: velquist [--no-open] [--template FILE] [--track FILE]... [--camera-zone +HH:MM]\n"
+    "                [--time-shift +[HH:]MM:SS] [--max-gap SECONDS] [PHOTO...]\n"
     "Shows the Velquist window. PHOTOs and folders given are made into an album at once, as\n"
     "if picked with Add Photos; the options are those of velquist-cli.\n";
 
@@ -30,6 +32,9 @@ struct WindowStart {
   bool openPages = true;
   std::optional<std::filesystem::path> templatePath;
   std::vector<std::filesystem::path> photos;
+  // The track logs for the first run, and how photos are placed from tracks in every run.
+  std::vector<std::filesystem::path> tracks;
+  TrackSettings trackSettings;
 };
 
 // `options` with every path made absolute as velquist-cli makes them: relative to the folder

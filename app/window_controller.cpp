@@ -11,19 +11,33 @@
 #include "app/form_design.h"
 #include "app/window_arguments.h"
 #include "app/window_run_host.h"
+#include "platform/paths.h"
 
 namespace velquist {
 
 std::filesystem::path TemplatePath;
 std::string VersionLabel;
 
+namespace {
+
+// The readers tell a track's format by its content, so any file may be picked; the names the
+// loggers and the phones give their files come first.
+constexpr char TrackDialogTitle[] = "Open track files:";
+constexpr char TrackDialogFilter[] =
+    "Tracks(*.gpx;*.kml;*.kmz;*.nmea;*.nma;*.json;*.geojson)"
+    "|*.gpx;*.kml;*.kmz;*.nmea;*.nma;*.json;*.geojson|All files(*.*)|*.*";
+
+}  // namespace
+
 // The run's host on the run's own thread. Its hand-overs reach the window's thread through
 // the controller, which hands over to the host of the run going on, if any: a hand-over that
 // comes after its run finds none, whatever the order the toolkit delivers its posts in.
 class WindowController::RunHost final : public WindowRunHost {
  public:
-  RunHost(WindowController& controller, std::optional<std::vector<std::filesystem::path>> given)
-      : WindowRunHost(controller, std::move(given)), toolkit_(controller.toolkit_) {}
+  RunHost(WindowController& controller, std::optional<std::vector<std::filesystem::path>> given,
+          std::vector<std::filesystem::path> tracks)
+      : WindowRunHost(controller, std::move(given), std::move(tracks)),
+        toolkit_(controller.toolkit_) {}
 
  private:
   void PostHandOver() override { toolkit_.PostHandOver(); }
@@ -49,6 +63,16 @@ void WindowController::FormShow() {
 void WindowController::Button1Click() { Run(std::nullopt); }
 
 void WindowController::AddPhotos1Click() { Run(std::nullopt); }
+
+void WindowController::AddTrack1Click() {
+  if (RunInProgress()) return;
+  std::vector<std::filesystem::path> picked;
+  if (!toolkit_.PickFiles({TrackDialogTitle, TrackDialogFilter, 1}, picked)) return;
+  for (std::filesystem::path& track : picked) {
+    toolkit_.AppendLines({"Track for the next run: " + PathText(track)});
+    pendingTracks_.push_back(std::move(track));
+  }
+}
 
 void WindowController::Exit1Click() {
   // The run still writes to this window; the program ends when the run is over.
@@ -84,6 +108,8 @@ void WindowController::ShowAndImport(const Options& options) {
   WindowStart start = StartFromOptions(options);
   openPages_ = start.openPages;
   templateOverride_ = std::move(start.templatePath);
+  pendingTracks_ = std::move(start.tracks);
+  trackSettings_ = start.trackSettings;
   toolkit_.Show();
   if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
 }
@@ -118,13 +144,14 @@ void WindowController::Run(std::optional<std::vector<std::filesystem::path>> giv
   running_ = true;
   runThreadEnded_ = false;
   toolkit_.SetRunControlsEnabled(false);
-  RunHost host(*this, std::move(given));
+  RunHost host(*this, std::move(given), pendingTracks_);
   runHost_ = &host;
   const std::filesystem::path templatePath = templateOverride_.value_or(TemplatePath);
   std::exception_ptr error;
+  ImportOutcome outcome = ImportOutcome::Cancelled;
   std::thread worker([&] {
     try {
-      velquist::ImportRun(host, templatePath);
+      outcome = velquist::ImportRun(host, templatePath, {}, trackSettings_);
     } catch (...) {
       error = std::current_exception();
     }
@@ -138,6 +165,8 @@ void WindowController::Run(std::optional<std::vector<std::filesystem::path>> giv
   host.HandOver();
   runHost_ = nullptr;
   running_ = false;
+  // The tracks went to the run that read photos; a dialog cancelled keeps them for the next.
+  if (outcome != ImportOutcome::Cancelled || error) pendingTracks_.clear();
   toolkit_.HideProgress();
   toolkit_.SetRunControlsEnabled(true);
   toolkit_.RunEnded();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "album/import_host.h"
+#include "album/import_run.h"
 #include "app/selection/arguments.h"
 
 namespace velquist {
@@ -70,7 +71,7 @@ class WindowToolkit {
   virtual void Quit(int exitCode) = 0;
 
   // The person and the desktop.
-  // The multi-select open dialog; false when the person cancels.
+  // The multi-select open dialog (photos, or track logs); false when the person cancels.
   virtual bool PickFiles(const OpenDialogSettings& settings,
                          std::vector<std::filesystem::path>& picked) = 0;
   // A message box over the window with an OK button, captioned ApplicationTitle.
@@ -98,6 +99,9 @@ class WindowController : public ImportHost {
   // the run is over, and throws what the run threw; nothing while a run goes on.
   void Button1Click();
   void AddPhotos1Click();
+  // File > Add Track...: track logs picked in a dialog, for the next run to place photos by;
+  // nothing while a run goes on.
+  void AddTrack1Click();
   // File > Exit: the program ends, after the run when one goes on.
   void Exit1Click();
   void Readme1Click();
@@ -158,6 +162,10 @@ class WindowController : public ImportHost {
   // From the command line: whether written pages are opened, and the template to fill.
   bool openPages_ = true;
   std::optional<std::filesystem::path> templateOverride_;
+  // The track logs for the next run (the command line's, Add Track's), and how photos are
+  // placed from tracks (the command line's options).
+  std::vector<std::filesystem::path> pendingTracks_;
+  TrackSettings trackSettings_;
 };
 
 }  // namespace velquist

@@ -9,8 +9,9 @@
 namespace velquist {
 
 WindowRunHost::WindowRunHost(ImportHost& window,
-                             std::optional<std::vector<std::filesystem::path>> given)
-    : window_(window), given_(std::move(given)) {}
+                             std::optional<std::vector<std::filesystem::path>> given,
+                             std::vector<std::filesystem::path> tracks)
+    : window_(window), given_(std::move(given)), tracks_(std::move(tracks)) {}
 
 void WindowRunHost::ClearLog() {
   OnWindow([this] { window_.ClearLog(); });
@@ -28,12 +29,19 @@ bool WindowRunHost::PickFiles(const OpenDialogSettings& settings,
                               std::vector<std::filesystem::path>& picked) {
   // Given photos ask nobody; their folders are listed here, off the window's thread.
   if (given_) {
-    picked = PickedFromGiven(*given_, settings);
+    folderTracks_.clear();
+    picked = PickedFromGiven(*given_, settings, &folderTracks_);
     return true;
   }
   bool accepted = false;
   OnWindow([&] { accepted = window_.PickFiles(settings, picked); });
   return accepted;
+}
+
+std::vector<std::filesystem::path> WindowRunHost::TrackFiles() {
+  std::vector<std::filesystem::path> tracks = tracks_;
+  tracks.insert(tracks.end(), folderTracks_.begin(), folderTracks_.end());
+  return tracks;
 }
 
 void WindowRunHost::ShowMessage(const std::string& text) {

@@ -22,14 +22,17 @@ namespace velquist {
 class WindowRunHost : public ImportHost {
  public:
   // `window` is the window as a host, called on its own thread only. With `given` (absolute
-  // files and folders) the run reads those instead of asking the dialog.
-  WindowRunHost(ImportHost& window, std::optional<std::vector<std::filesystem::path>> given);
+  // files and folders) the run reads those instead of asking the dialog. `tracks` are the
+  // track logs the run places photos by, besides those of the folders given.
+  WindowRunHost(ImportHost& window, std::optional<std::vector<std::filesystem::path>> given,
+                std::vector<std::filesystem::path> tracks = {});
 
   void ClearLog() override;
   void AppendLog(const std::string& line) override;
   void PhotoStarted(std::size_t index, std::size_t count) override;
   bool PickFiles(const OpenDialogSettings& settings,
                  std::vector<std::filesystem::path>& picked) override;
+  std::vector<std::filesystem::path> TrackFiles() override;
   void ShowMessage(const std::string& text) override;
   void OpenDocument(const std::filesystem::path& path) override;
 
@@ -49,6 +52,8 @@ class WindowRunHost : public ImportHost {
 
   ImportHost& window_;
   const std::optional<std::vector<std::filesystem::path>> given_;
+  const std::vector<std::filesystem::path> tracks_;
+  std::vector<std::filesystem::path> folderTracks_;
   LogHandOver handOver_;
 };
 

@@ -169,6 +169,7 @@ class TForm1::Toolkit final : public WindowToolkit {
     EnableWindow(form_.Button1, enabled ? TRUE : FALSE);
     const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
     EnableMenuItem(form_.File1, AddPhotos1Command, MF_BYCOMMAND | state);
+    EnableMenuItem(form_.File1, AddTrack1Command, MF_BYCOMMAND | state);
   }
 
   void ShowProgress(const std::string& text) override {
@@ -308,6 +309,7 @@ void TForm1::CreateMenu() {
   };
   const auto separator = [](HMENU menu) { AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); };
   item(File1, AddPhotos1Command, AddPhotos1Caption);
+  item(File1, AddTrack1Command, AddTrack1Caption);
   separator(File1);  // N1
   item(File1, Exit1Command, Exit1Caption);
   item(Help1, Readme1Command, Readme1Caption);
@@ -515,6 +517,9 @@ void TForm1::HandleCommand(int id) {
       break;
     case AddPhotos1Command:
       handler = &WindowController::AddPhotos1Click;
+      break;
+    case AddTrack1Command:
+      handler = &WindowController::AddTrack1Click;
       break;
     case Exit1Command:
       handler = &WindowController::Exit1Click;

@@ -27,6 +27,7 @@ enum MenuCommand : int {
   Readme1Command = 203,
   Homepage1Command = 204,
   OnlineHelp1Command = 205,
+  AddTrack1Command = 206,
 };
 
 }  // namespace velquist::win32

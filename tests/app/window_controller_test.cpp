@@ -301,6 +301,48 @@ TEST_F(WindowControllerTest, AddPhotosRunsOnTheDialogsPicksAndACancelLeavesAnEmp
   EXPECT_TRUE(toolkit_.picks.empty());
 }
 
+// File > Add Track...: the tracks picked place the photos of the next run, and only of that
+// one; a dialog cancelled adds none. no-gps.jpg was taken at 08:00:00 on the camera's clock,
+// 06:00:00 UTC at +02:00, half way between the track's fixes.
+TEST_F(WindowControllerTest, AddTrackPlacesThePhotosOfTheNextRun) {
+  controller_.FormShow();
+  const fs::path track = photos_.path() / "day.gpx";
+  WriteFileBytes(track,
+                 "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
+                 "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
+                 "<trkpt lat=\"48.0\" lon=\"2.0\"><time>2021-06-02T05:50:00Z</time></trkpt>"
+                 "<trkpt lat=\"48.2\" lon=\"2.4\"><time>2021-06-02T06:10:00Z</time></trkpt>"
+                 "</trkseg></trk></gpx>\n");
+  const std::string options[] = {"--camera-zone", "+02:00"};
+  controller_.ShowAndImport(
+      ParseArguments(std::vector<std::string_view>(std::begin(options), std::end(options)),
+                     /*photosRequired=*/false));
+  toolkit_.picks.push_back(std::nullopt);
+  controller_.AddTrack1Click();
+  toolkit_.picks.push_back(std::vector<fs::path>{track});
+  controller_.AddTrack1Click();
+  EXPECT_EQ(toolkit_.log, std::vector<std::string>{"Track for the next run: " + PathText(track)});
+
+  toolkit_.picks.push_back(std::vector<fs::path>{Photo("no-gps.jpg")});
+  controller_.AddPhotos1Click();
+  const auto logged = [&](const std::string& line) {
+    return std::find(toolkit_.log.begin(), toolkit_.log.end(), line) != toolkit_.log.end();
+  };
+  EXPECT_TRUE(
+      logged("Track \"day.gpx\": 2 fixes in 1 segment, 2021-06-02 05:50:00 to "
+             "2021-06-02 06:10:00 UTC"));
+  EXPECT_TRUE(logged("latitude=48.1, longitude=2.2, OriginalDateTime=2021:06:02 08:00:00"));
+  EXPECT_TRUE(logged("Added OK! (position from the track, 10 min from a fix)"));
+  EXPECT_TRUE(fs::exists(Page()));
+
+  toolkit_.picks.push_back(std::vector<fs::path>{Photo("no-gps.jpg")});
+  controller_.AddPhotos1Click();
+  EXPECT_TRUE(logged("No latitude and lonitude information found! Not added."));
+  EXPECT_EQ(std::count_if(toolkit_.log.begin(), toolkit_.log.end(),
+                          [](const std::string& line) { return line.starts_with("Track"); }),
+            0);
+}
+
 // What comes in the middle of a run (at the dialog, before any photo is read) waits for the
 // run: each case differs only in what comes and what the window does once the run is over.
 enum class Interruption { SecondAddPhotos, Close, Exit, LoopQuit, ExitAndClose };

@@ -272,7 +272,8 @@ void WindowTest::menuHoldsItsItemsInOrderWithoutShortcuts() {
   QCOMPARE(window->Help1->objectName(), QStringLiteral("Help1"));
   QCOMPARE(window->Help1->title(), QStringLiteral("&Help"));
   QCOMPARE(names(window->File1->actions()),
-           (QStringList{QStringLiteral("AddPhotos1=&Add Photos..."), QStringLiteral("N1=-"),
+           (QStringList{QStringLiteral("AddPhotos1=&Add Photos..."),
+                        QStringLiteral("AddTrack1=Add &Track..."), QStringLiteral("N1=-"),
                         QStringLiteral("Exit1=E&xit")}));
   QCOMPARE(names(window->Help1->actions()),
            (QStringList{QStringLiteral("Readme1=&Readme"), QStringLiteral("N4=-"),
