@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -61,7 +62,10 @@ PhotoEntry Photo(std::string name, std::string time, std::string lat, std::strin
           std::move(latShort),
           std::move(lng),
           std::move(lngShort),
-          {}};
+          {},
+          std::nullopt,
+          0,
+          false};
 }
 
 // Three photos as the import run leaves them: in capture-time order, the third one spread

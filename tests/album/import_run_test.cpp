@@ -279,6 +279,82 @@ TEST_F(ImportRunTest, AcceptsAPhotoUnlessBothTextsAreExactlyZero) {
   }
 }
 
+// With a track: the host's track logs are read and named before the first block, a camera's
+// zone comes from a later photo of the same model with a GPS time stamp (12:00:00 on its
+// clock at 10:00:00 UTC: +02:00), a photo's own position wins over the track, and the photo
+// placed says so. cam-a.jpg was taken at 12:05:00 on the camera, 10:05:00 UTC, half way
+// between the fixes of 10:00 (48.0, 2.0) and 10:10 (48.1, 2.2); late.jpg at 13:00:00, 11:00:00
+// UTC, 50 min after the track's end.
+TEST_F(ImportRunTest, Tracks_PlaceThePhotosWithoutAPositionAndSayHow) {
+  const auto write = [&](const char* name, const testing::ExifBlockSpec& exif) {
+    const fs::path photo = folder_.path() / name;
+    const testing::Bytes bytes = testing::InsertExif(testing::MinimalJpeg(), exif);
+    std::ofstream(photo, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return photo;
+  };
+  const auto camera = [](double latitude, double longitude, const char* taken) {
+    testing::ExifBlockSpec exif = testing::GpsExif(latitude, longitude, taken);
+    exif.ifd0.entries.insert(exif.ifd0.entries.begin(), testing::Ascii(testing::kTagModel, "Cam"));
+    return exif;
+  };
+  testing::ExifBlockSpec stamped = camera(30.0, 40.0, "2024:06:01 12:00:00");
+  stamped.gpsIfd->entries.push_back(
+      testing::Rationals(testing::kGpsTimeStamp, {{10, 1}, {0, 1}, {0, 1}}));
+  stamped.gpsIfd->entries.push_back(testing::Ascii(testing::kGpsDateStamp, "2024:06:01"));
+  const fs::path camA = write("cam-a.jpg", camera(0, 0, "2024:06:01 12:05:00"));
+  const fs::path own = write("own.jpg", camera(10.0, 20.0, "2024:06:01 12:06:00"));
+  const fs::path late = write("late.jpg", camera(0, 0, "2024:06:01 13:00:00"));
+  const fs::path clock = write("clock.jpg", stamped);
+  const fs::path track = folder_.path() / "walk.gpx";
+  testing::WriteFileBytes(
+      track,
+      "<?xml version=\"1.0\"?><gpx version=\"1.1\"><trk><trkseg>"
+      "<trkpt lat=\"48.0\" lon=\"2.0\"><time>2024-06-01T10:00:00Z</time></trkpt>"
+      "<trkpt lat=\"48.1\" lon=\"2.2\"><time>2024-06-01T10:10:00Z</time></trkpt>"
+      "</trkseg></trk></gpx>");
+  struct TrackHost : RecordingHost {
+    std::vector<fs::path> tracks;
+    std::vector<fs::path> TrackFiles() override { return tracks; }
+  } host;
+  host.toPick = std::vector<fs::path>{camA, own, late, clock};
+  host.tracks = {track};
+
+  EXPECT_EQ(ImportRun(host, TestTemplate()), ImportOutcome::PageWritten);
+
+  const std::vector<std::string> expected = Concat(
+      {kHeader,
+       {"Track \"walk.gpx\": 2 fixes in 1 segment, 2024-06-01 10:00:00 to 2024-06-01 10:10:00 UTC",
+        "Camera \"Cam\": zone +02:00 from the album's GPS time stamps of this model (2 photos); "
+        "time shift +00:00:00",
+        "",
+        "file_1: cam-a.jpg",
+        "latitude=48.05, longitude=2.1, OriginalDateTime=2024:06:01 12:05:00",
+        "Added OK! (position from the track, 5 min from a fix)",
+        "",
+        "file_2: own.jpg",
+        "latitude=10, longitude=20, OriginalDateTime=2024:06:01 12:06:00",
+        "Added OK!",
+        "",
+        "file_3: late.jpg",
+        "latitude=0, longitude=0, OriginalDateTime=2024:06:01 13:00:00",
+        "No latitude and lonitude information found! Not added.",
+        "no fix within 30 min: the track ends 50 min before",
+        "",
+        "file_4: clock.jpg",
+        "latitude=30, longitude=40, OriginalDateTime=2024:06:01 12:00:00",
+        "Added OK!",
+        ""}});
+  ASSERT_GE(host.log.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(
+                host.log.begin(), host.log.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
+  EXPECT_TRUE(PageLines(folder_.path() / "my_album.html").size() > 0);
+  EXPECT_TRUE(PhotoTable[1].positionFromTrack);  // cam-a, after clock.jpg by capture time
+  EXPECT_FALSE(PhotoTable[0].positionFromTrack);
+}
+
 TEST_F(ImportRunTest, FileNameIsTheLastComponent_ColonAndBackslashAreOrdinaryCharacters) {
 #ifdef _WIN32
   GTEST_SKIP() << "on Windows a backslash separates folders and a colon names a drive or a "

@@ -142,7 +142,7 @@ TEST_P(PhotoReaderCases, GivesCodeAndTexts) {
   const fs::path path = dir.path() / "photo.jpg";
   WriteFile(path, row.photo());
 
-  PhotoTexts texts{"before", "before", "before", "before"};
+  PhotoTexts texts{"before", "before", "before", "before", {}};
   EXPECT_EQ(PhotoReader(path, texts), row.code);
   if (row.code == PhotoReadOk) {
     EXPECT_EQ(texts.latitudeText, row.latitude);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -149,6 +151,55 @@ TEST(SortByCaptureTimeTest, CountsBelowTwoChangeNothing) {
     std::vector<PhotoEntry> table{Photo("late", "2019:05:03"), Photo("early", "2019:05:01")};
     SortByCaptureTime(table, count);
     EXPECT_EQ(FileNames(table), (std::vector<std::string>{"late", "early"})) << count;
+  }
+}
+
+// The album's order: by the wall clocks, unless every photo names its own zone and the zones
+// differ, when the instants decide (ties in picked order). Madrid keeps +02:00, Lisbon +01:00:
+// 09:10 in Madrid is 07:10 UTC, before 09:00 (08:00 UTC) and 09:15 (08:15 UTC) in Lisbon.
+TEST(PhotoTableTest, OrderedByInstantsOnlyWhenEveryPhotoNamesItsZoneAndTheyDiffer) {
+  struct Zoned {
+    const char* name;
+    const char* time;
+    std::optional<std::int64_t> instantMs;
+    int zone;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Zoned> photos;
+    std::vector<std::string> order;
+  };
+  const Row rows[] = {
+      {"zones differ: by the instants",
+       {{"lisbon-2", "2024:06:01 09:15:00", 1717229700000, 60},
+        {"madrid", "2024:06:01 09:10:00", 1717225800000, 120},
+        {"lisbon", "2024:06:01 09:00:00", 1717228800000, 60}},
+       {"madrid", "lisbon", "lisbon-2"}},
+      {"one zone: by the wall clocks",
+       {{"b", "2024:06:01 10:30:00", 1717234200000, 60},
+        {"a", "2024:06:01 09:00:00", 1717228800000, 60}},
+       {"a", "b"}},
+      {"a photo without its zone: by the wall clocks",
+       {{"madrid", "2024:06:01 09:10:00", 1717225800000, 120},
+        {"lisbon", "2024:06:01 09:00:00", 1717228800000, 60},
+        {"camera", "2024:06:01 09:05:00", std::nullopt, 0}},
+       {"lisbon", "camera", "madrid"}},
+      {"equal instants keep the picked order",
+       {{"second", "2024:06:01 10:00:00", 1717228800000, 120},
+        {"first", "2024:06:01 09:00:00", 1717228800000, 60}},
+       {"second", "first"}},
+  };
+  for (const Row& row : rows) {
+    std::vector<PhotoEntry> table;
+    for (const Zoned& photo : row.photos) {
+      PhotoEntry entry = Photo(photo.name, photo.time);
+      entry.zonedInstantMs = photo.instantMs;
+      entry.zoneMinutes = photo.zone;
+      table.push_back(std::move(entry));
+    }
+    SortPhotos(table, table.size());
+    EXPECT_EQ(FileNames(table), row.order) << row.name;
+    for (const PhotoEntry& entry : table) ExpectWhole(entry);
   }
 }
 

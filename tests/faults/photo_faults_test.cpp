@@ -160,7 +160,7 @@ TEST(PhotoReaderFaultTest, PathsThatAreNoRegularFileCannotBeOpened) {
                                     ""};
   for (const fs::path& path : paths) {
     SCOPED_TRACE(path);
-    PhotoTexts texts{"lat", "lon", "time", "thumbnail"};
+    PhotoTexts texts{"lat", "lon", "time", "thumbnail", {}};
     EXPECT_EQ(PhotoReader(path, texts), PhotoOpenFailed);
     EXPECT_EQ(texts.latitudeText, "lat");
     EXPECT_EQ(texts.longitudeText, "lon");
