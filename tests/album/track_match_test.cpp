@@ -70,16 +70,23 @@ struct MatchCase {
   std::string timeShift;
   std::int64_t maxGapSeconds = DefaultMaxGapSeconds;
   std::optional<Place> expected;
+  bool needsComputerZone = false;
 };
 
 // The computer's zone in these cases: New York, four hours behind UTC in June.
 constexpr char kComputerZone[] = "America/New_York";
 
-void UseComputerZone() {
+// Whether the computer's zone is New York's: on Linux TZ makes it so here; Windows keeps its
+// zone in the system, which a test cannot change, so the rows that need it run only where the
+// system is in New York's zone (under wine: started with TZ=America/New_York).
+bool UseComputerZone() {
 #ifndef _WIN32
-  // Windows takes its zone from the system (under wine from TZ, set for the whole test).
   setenv("TZ", kComputerZone, 1);
   tzset();
+  return true;
+#else
+  // 2024-01-15 07:00:00 in New York is 12:00:00 UTC.
+  return ComputerZoneToUtc({2024, 1, 15, 7, 0, 0}) == 1705320000;
 #endif
 }
 
@@ -242,14 +249,16 @@ std::vector<MatchCase> Cases() {
        std::nullopt,
        "",
        DefaultMaxGapSeconds,
-       Place{48.05, 2.1}},
+       Place{48.05, 2.1},
+       true},
       {"zone from the computer (TZ)",
        main,
        {Photo("2024:06:01 06:05:00")},
        std::nullopt,
        "",
        DefaultMaxGapSeconds,
-       Place{48.05, 2.1}},
+       Place{48.05, 2.1},
+       true},
       {"the camera two minutes slow",
        main,
        {Photo("2024:06:01 12:03:00", "+02:00")},
@@ -275,9 +284,14 @@ std::vector<MatchCase> Cases() {
 }
 
 TEST(TrackMatch, PhotosPlacedAsWorkedOutByHand) {
-  UseComputerZone();
+  const bool newYork = UseComputerZone();
+  std::string leftOut;
   for (const MatchCase& c : Cases()) {
     SCOPED_TRACE(c.name);
+    if (c.needsComputerZone && !newYork) {
+      leftOut += std::string(leftOut.empty() ? "" : "; ") + c.name;
+      continue;
+    }
     ClockSettings settings;
     if (c.cameraZone) settings.cameraZoneMinutes = ParseZoneOffset(*c.cameraZone);
     if (!c.timeShift.empty()) settings.timeShiftMs = ParseTimeShift(c.timeShift).value();
@@ -290,6 +304,7 @@ TEST(TrackMatch, PhotosPlacedAsWorkedOutByHand) {
     EXPECT_NEAR(position->latitude, c.expected->latitude, 1e-12);
     EXPECT_NEAR(position->longitude, c.expected->longitude, 1e-12);
   }
+  if (!leftOut.empty()) GTEST_SKIP() << "the system's zone is not New York's: left out " << leftOut;
 }
 
 TEST(TrackMatch, WhyAPhotoIsNotPlaced) {
