@@ -151,6 +151,26 @@ describe('the album from the program\'s lists', () => {
     assert.deepEqual(plain(album.photos.map((p) => p.thumbnail)), [jpeg, '', jpeg, '', '', '']);
   });
 
+  test('orientations 1 to 8 are taken, anything else is upright; directions need degrees and T or M', () => {
+    const six = {
+      names: ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => `${n}.jpg`),
+      times: [0, 1, 2, 3, 4, 5].map((m) => `2023:05:14 09:0${m}:00`),
+      positions: Array(6).fill([38.7, -9.1]),
+      count: 6,
+      orientations: [6, 0, 9, '6', 2.5, 8],
+      directions: [[90, 'T'], [400.5, 'M'], [NaN, 'T'], [90, 'X'], null, [359.6, 'T']],
+    };
+    const made = photos.buildAlbum(six, texts).photos;
+    assert.deepEqual(plain(made.map((p) => p.orientation)), [6, 1, 1, 1, 1, 8]);
+    assert.deepEqual(plain(made.map((p) => p.direction)),
+      [{ degrees: 90, north: 'T' }, { degrees: 40.5, north: 'M' }, null, null, null, { degrees: 359.6, north: 'T' }]);
+    assert.deepEqual(plain(made.map((p) => p.directionLabel)), ['Camera faced 90\u00B0 from true north',
+      'Camera faced 41\u00B0 from magnetic north', '', '', '', 'Camera faced 0\u00B0 from true north']);
+    // A page without the lists: every photo upright, none with a direction.
+    const without = photos.buildAlbum({ ...six, orientations: undefined, directions: 'x' }, texts).photos;
+    assert.ok(without.every((p) => p.orientation === 1 && p.direction === null));
+  });
+
   test('the thumbnails\' list is read from its text as JSON reads it', () => {
     const rows = [
       ['the program\'s list', `["${jpeg}","","${jpeg}"]`, [jpeg, '', jpeg]],
