@@ -131,12 +131,27 @@ void AppendThumbnail(std::string& out, std::string_view bytes) {
   *to = '"';
 }
 
+// [degrees,"T"] or [degrees,"M"]; null for a photo without a direction, so the list keeps one
+// element per photo.
+void AppendDirection(std::string& out, const PhotoEntry& entry) {
+  if (entry.directionDegrees.empty() ||
+      (entry.directionNorth != 'T' && entry.directionNorth != 'M')) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  AppendNumber(out, entry.directionDegrees);
+  out.append(",\"").append(1, entry.directionNorth).append("\"]");
+}
+
 struct AlbumLists {
   std::string fileNames;
   std::string captureTimes;
   std::string positions;
   std::string shortPositions;
   std::string firstPosition;
+  std::string orientations;
+  std::string directions;
 };
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
@@ -160,6 +175,9 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
     lists.shortPositions += ',';
     AppendNumber(lists.shortPositions, entry.longitudeShort);
     lists.shortPositions += ']';
+    lists.orientations.append(comma).append(std::to_string(entry.orientation));
+    lists.directions.append(comma);
+    AppendDirection(lists.directions, entry);
   }
   if (!entries.empty()) {
     AppendNumber(lists.firstPosition, entries[0].latitudeShort);
@@ -269,15 +287,18 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
 
   const WholeText templateText = LoadWholeText(templatePath);
 
-  // The thumbnails come last: a template of the first six placeholders fills as it always has.
+  // A list goes into the page only where the template names its placeholder, so a template of
+  // the first six fills as it always has; the thumbnails come last.
   const std::span<const PhotoEntry> entries = table.first(count);
-  const std::array<Placeholder, 7> placeholders{{
+  const std::array<Placeholder, 9> placeholders{{
       TextPlaceholder("{velq_lat_long_photo_1}", lists.firstPosition),
       TextPlaceholder("{velq_filenames}", lists.fileNames),
       TextPlaceholder("{velq_datetimes}", lists.captureTimes),
       TextPlaceholder("{velq_latlngs}", lists.positions),
       TextPlaceholder("{velq_latlngs_short}", lists.shortPositions),
       TextPlaceholder("{velq_file_count}", countText),
+      TextPlaceholder("{velq_orientations}", lists.orientations),
+      TextPlaceholder("{velq_directions}", lists.directions),
       {"{velq_thumbnails}", [entries](TextFileWriter& out) { WriteThumbnails(out, entries); }},
   }};
   TextFileWriter page(albumPath, templateText.encoding);

@@ -33,6 +33,20 @@ class PhotoFileBytes final : public HeifBytes {
   PhotoFile& file_;
 };
 
+constexpr std::uint16_t Upright = 1;
+constexpr std::uint16_t LastOrientation = 8;
+
+std::uint16_t ThumbnailOrientation(const ExifInfo& info, bool heif) {
+  if (heif || info.orientation < Upright || info.orientation > LastOrientation) return Upright;
+  return info.orientation;
+}
+
+// EXIF gives GPSImgDirectionRef "T" as the default.
+char DirectionNorth(char reference) {
+  if (reference == 'T' || reference == 'M') return reference;
+  return reference == '?' ? 'T' : 0;
+}
+
 }  // namespace
 
 int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files,
@@ -54,7 +68,8 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   }
   // A thumbnail image made into a JPEG is what browsers show; the EXIF block's own stays the
   // one of a HEIF photo without such an image, or whose image cannot be had.
-  if (settings.heifThumbnails && IsHeifPhoto(*file)) {
+  const bool heif = IsHeifPhoto(*file);
+  if (settings.heifThumbnails && heif) {
     PhotoFileBytes bytes(*file);
     std::string jpeg;
     if (HeifThumbnailJpeg(bytes, jpeg) == HeifThumbnailStatus::Ok) info.thumbnail.swap(jpeg);
@@ -73,6 +88,15 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   if (info.gpsTimeStampSet) {
     texts.clock.gpsUtcMs =
         GpsStampMs(info.gpsDateStamp, info.gpsTimeHours, info.gpsTimeMinutes, info.gpsTimeSeconds);
+  }
+  texts.orientation = ThumbnailOrientation(info, heif);
+  const char north = DirectionNorth(info.gpsImgDirectionRef);
+  if (info.gpsImgDirection && north != 0) {
+    texts.directionDegrees = FloatToText(*info.gpsImgDirection);
+    texts.directionNorth = north;
+  } else {
+    texts.directionDegrees.clear();
+    texts.directionNorth = 0;
   }
   return PhotoReadOk;
 }

@@ -2,6 +2,7 @@
 #ifndef VELQUIST_ALBUM_PHOTO_READER_H
 #define VELQUIST_ALBUM_PHOTO_READER_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,17 @@ struct PhotoTexts {
   std::string thumbnail;
   // What the photo says of when it was taken, to match it to a track log by.
   PhotoClock clock;
+  // How the photo's thumbnail is turned to show it upright, as EXIF Orientation numbers it
+  // (1 to 8; 1 where the tag is missing or out of range). A HEIF or AVIF photo has 1: its
+  // thumbnail is made upright from its image's own turn, and browsers turn an AVIF photo
+  // themselves, so the EXIF tag would turn it twice.
+  std::uint16_t orientation = 1;
+  // The direction the camera faced: degrees from 0 up to 360 as a number text, and the north
+  // they count from, 'T' (true) or 'M' (magnetic). An empty text where the photo has none, or
+  // names a north that is neither; a direction without a north counts from true north, as
+  // EXIF has it.
+  std::string directionDegrees{};
+  char directionNorth = 0;
 };
 
 // What reading a photo does beyond its texts.

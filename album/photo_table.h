@@ -31,6 +31,13 @@ struct PhotoEntry {
   int zoneMinutes = 0;
   // Placed from a track log rather than by its own GPS position.
   bool positionFromTrack = false;
+  // The photo's EXIF Orientation (1 to 8), which its thumbnail needs applied to stand as the
+  // photo itself is shown; 1 when none applies.
+  std::uint16_t orientation = 1;
+  // The direction the camera faced, as PhotoTexts holds it: degrees as a number text (empty
+  // for none) and 'T' or 'M'.
+  std::string directionDegrees{};
+  char directionNorth = 0;
 };
 
 inline constexpr std::size_t MaxPhotoFiles = 1000;

@@ -12,7 +12,8 @@
 #   --corpus DIR    where the corpora are generated, once (default build/bench-corpus)
 #   --size-count N  photos in each of the 0.5 MB and 20 MB corpora (default 200)
 #   --heif          instead: the import of the same trip's photos as HEIC files, against
-#                   ExifTool on them and against the import of the JPEG files
+#                   ExifTool on them and against the import of the JPEG files, and the
+#                   import of HEIC files with real thumbnail images, decoding them or not
 #   --no-install    do not install missing tools
 #
 # Every command runs once untimed first, so the file cache is warm and the figures are of
@@ -25,7 +26,9 @@
 # box structure, the coded image as large as the JPEG's), ExifTool reads the same three values
 # from them, and velquist-cli reads the same photos as JPEG files with and without thumbnails.
 # VELQUIST_NO_HEIF_THUMBNAILS=1 keeps the program from decoding HEIC thumbnails: the corpus's
-# coded images are not images.
+# coded images are not images. A second HEIC corpus of the same trip is made by libheif, each
+# photo with a real 320-pixel HEVC thumbnail image (from a few shared pictures); velquist-cli
+# imports it with the thumbnails decoded into the page and with the decoding turned off.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -99,6 +102,8 @@ mapfile -t bare < <(photos_of "$bare_dir")
 if ((heif)); then
   heif_dir=$(corpus "heif-$count-$size" "$count" "$size" --heif)
   mapfile -t heif_photos < <(photos_of "$heif_dir")
+  heif_thumbs_dir=$(corpus "heif-thumbnails-$count-$size" "$count" "$size" --heif-thumbnails)
+  mapfile -t heif_thumbs < <(photos_of "$heif_thumbs_dir")
   export VELQUIST_NO_HEIF_THUMBNAILS=1
 else
   small_dir=$(corpus "small-$size_count" "$size_count" 512K)
@@ -138,6 +143,13 @@ command_of() {
     bare-exiv2) cmd=("${exiv2_args[@]}" "${bare[@]}") sink=$out/bare-exiv2.out ;;
     heif) cmd=("$cli" --no-open "${heif_photos[@]}") sink=$out/heif.out ;;
     heif-exiftool) cmd=("${exiftool_args[@]}" "${heif_photos[@]}") sink=$out/heif-exiftool.out ;;
+    # Both through env, so that its start-up is in both figures alike.
+    heif-decode)
+      cmd=(env -u VELQUIST_NO_HEIF_THUMBNAILS "$cli" --no-open "${heif_thumbs[@]}")
+      sink=$out/heif-decode.out ;;
+    heif-no-decode)
+      cmd=(env VELQUIST_NO_HEIF_THUMBNAILS=1 "$cli" --no-open "${heif_thumbs[@]}")
+      sink=$out/heif-no-decode.out ;;
   esac
 }
 
@@ -206,7 +218,10 @@ echo "Machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -n 
 echo "Tools: $("$cli" --version 2>/dev/null | head -n 1), exiv2 $(exiv2 --version | head -n 1 |
   awk '{print $2}'), ExifTool $(exiftool -ver), $(cat --version | head -n 1)"
 echo "Corpus: ${#photos[@]} photos of $size in $main_dir"
-((heif)) && echo "        ${#heif_photos[@]} HEIC photos of the same trip and size in $heif_dir"
+if ((heif)); then
+  echo "        ${#heif_photos[@]} HEIC photos of the same trip and size in $heif_dir"
+  echo "        ${#heif_thumbs[@]} HEIC photos with thumbnail images in $heif_thumbs_dir"
+fi
 echo "Runs: $runs per command after one warm-up, the commands taking turns; median wall time"
 echo "Load average (1, 5, 15 min) at the start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
@@ -225,7 +240,7 @@ ratio_line() {
 }
 
 if ((heif)); then
-  measure heif heif-exiftool cli bare
+  measure heif heif-exiftool cli bare heif-decode heif-no-decode
   report heif "velquist-cli --no-open, HEIC"
   heif_us=$median_us heif_cpu=$cpu_us heif_kb=$peak_kb
   report heif-exiftool "exiftool -fast -n, HEIC"
@@ -234,10 +249,23 @@ if ((heif)); then
   cli_us=$median_us cli_cpu=$cpu_us
   report bare "velquist-cli, JPEG, no thumbnails"
   bare_us=$median_us bare_cpu=$cpu_us
+  report heif-decode "velquist-cli, HEIC, thumbnails"
+  decode_us=$median_us decode_cpu=$cpu_us decode_kb=$peak_kb
+  report heif-no-decode "  the same, not decoded"
+  no_decode_us=$median_us no_decode_cpu=$cpu_us
+  # The pages of the two: thumbnails in the one, none in the other.
+  page_bytes() {
+    command_of "$1"
+    "${cmd[@]}" >/dev/null 2>&1 || true
+    stat -c %s "$heif_thumbs_dir/my_album.html"
+  }
+  decode_page=$(page_bytes heif-decode)
+  no_decode_page=$(page_bytes heif-no-decode)
   echo
   echo "Photos read with a position: velquist-cli $(cli_rows heif) HEIC," \
     "ExifTool $(exiftool_rows heif-exiftool) HEIC, velquist-cli $(cli_rows cli) JPEG," \
-    "$(cli_rows bare) JPEG without thumbnails (of ${#heif_photos[@]})"
+    "$(cli_rows bare) JPEG without thumbnails, $(cli_rows heif-decode) HEIC with thumbnail images" \
+    "(of ${#heif_photos[@]})"
   if ! cmp -s <(grep -v '^The album html file' "$out/heif.out" | sed 's/\.heic$/.jpg/') \
     <(grep -v '^The album html file' "$out/bare.out"); then
     echo "  The HEIC and JPEG logs differ beyond the names' ends"
@@ -252,6 +280,9 @@ if ((heif)); then
     "$(ratio "$heif_cpu" "$bare_cpu")"
   printf '  velquist-cli peak memory on HEIC %s MB   target < 50 MB   %s\n' "$(mb "$heif_kb")" \
     "$(verdict "$heif_kb < 50 * 1024")"
+  printf '  HEIC thumbnails decoded / not decoded %sx  (cpu %sx)   peak %s MB, pages %s and %s bytes\n' \
+    "$(ratio "$decode_us" "$no_decode_us")" "$(ratio "$decode_cpu" "$no_decode_cpu")" \
+    "$(mb "$decode_kb")" "$decode_page" "$no_decode_page"
   echo
   echo "Load average (1, 5, 15 min) at the end: $(cut -d ' ' -f 1-3 /proc/loadavg)"
   exit 0

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "bench/heic_encoded.h"
 #include "tests/support/heif_builder.h"
 
 namespace velquist::bench {
@@ -372,6 +373,10 @@ Bytes BuildHeicPhoto(const CorpusPhotoSpec& desc) {
 
 Bytes BuildCorpusPhoto(const CorpusPhotoSpec& desc) {
   if (desc.container == Container::Heic) return BuildHeicPhoto(desc);
+  if (desc.container == Container::HeicWithThumbnail) {
+    return EncodeHeicWithThumbnail(testing::BuildExifBlock(CameraBlock(desc)), desc.size,
+                                   desc.seed);
+  }
   testing::JpegSpec jpeg;
   const Bytes xmp = desc.xmp == XmpPlace::None ? Bytes{} : XmpPacket(desc);
   if (desc.xmp == XmpPlace::BeforeExif) jpeg.before.push_back(xmp);
@@ -450,7 +455,7 @@ std::vector<std::filesystem::path> WriteCorpus(const std::filesystem::path& fold
   for (std::size_t i = 0; i < photos.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "IMG_%04zu.%s", i + 1,
-                  photos[i].container == Container::Heic ? "heic" : "jpg");
+                  photos[i].container == Container::Jpeg ? "jpg" : "heic");
     const std::filesystem::path path = folder / name;
     const Bytes bytes = BuildCorpusPhoto(photos[i]);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

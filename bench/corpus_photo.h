@@ -19,8 +19,9 @@ namespace velquist::bench {
 enum class XmpPlace { None, BeforeExif, AfterExif };
 
 // JPEG; or HEIC: ftyp, a meta box with the coded image as the primary item ("hvc1") and the
-// Exif item describing it, and an mdat holding both.
-enum class Container { Jpeg, Heic };
+// Exif item describing it, and an mdat holding both; or HEIC as libheif encodes it, with a
+// real thumbnail image besides (slow to make: each photo is encoded).
+enum class Container { Jpeg, Heic, HeicWithThumbnail };
 
 struct CorpusPhotoSpec {
   std::size_t size = 4 * 1024 * 1024;  // bytes of the whole file
@@ -33,7 +34,7 @@ struct CorpusPhotoSpec {
   XmpPlace xmp = XmpPlace::None;  // JPEG only
   // IFD1 with a 6.6 KB JPEG, as cameras and phones write; without it the EXIF block ends
   // after IFD0's chain (a photo saved by an editor that dropped the thumbnail). A HEIC
-  // photo's Exif item never has one: its thumbnail would be an item of its own.
+  // photo's Exif item never has one: its thumbnail is an item of its own.
   bool thumbnail = true;
   Container container = Container::Jpeg;
   std::uint64_t seed = 1;  // of the scan body and the maker note

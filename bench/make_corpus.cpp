@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Writes a corpus of camera-like photos for the import benchmarks.
 //
-//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] [--heif] FOLDER
+//   make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails]
+//               [--heif | --heif-thumbnails] FOLDER
 //
 // Defaults: 1000 photos of 4M (4 MiB), each with a thumbnail. The same arguments always give
 // the same bytes. --heif writes the same trip as HEIC files (no thumbnail in them), with the
-// same positions and capture times as the JPEG files of the same seed.
+// same positions and capture times as the JPEG files of the same seed. --heif-thumbnails
+// writes them as libheif encodes a phone's photo, a 320-pixel HEVC thumbnail image included
+// (a few minutes for 1000 photos: each is encoded).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -33,7 +36,7 @@ std::size_t ParseSize(std::string_view text) {
 int Usage() {
   std::fprintf(stderr,
                "usage: make_corpus [--count N] [--size BYTES[K|M]] [--seed S] [--no-thumbnails] "
-               "[--heif] FOLDER\n");
+               "[--heif | --heif-thumbnails] FOLDER\n");
   return 2;
 }
 
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
   std::size_t size = 4 * 1024 * 1024;
   std::uint64_t seed = 2023;
   bool thumbnails = true;
-  bool heif = false;
+  auto container = velquist::bench::Container::Jpeg;
   std::string folder;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -59,7 +62,9 @@ int main(int argc, char** argv) {
       } else if (arg == "--no-thumbnails") {
         thumbnails = false;
       } else if (arg == "--heif") {
-        heif = true;
+        container = velquist::bench::Container::Heic;
+      } else if (arg == "--heif-thumbnails") {
+        container = velquist::bench::Container::HeicWithThumbnail;
       } else if (!arg.starts_with("-") && folder.empty()) {
         folder = arg;
       } else {
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
     auto photos = velquist::bench::PlanTrip(count, size, seed);
     for (auto& photo : photos) {
       photo.thumbnail = thumbnails;
-      if (heif) photo.container = velquist::bench::Container::Heic;
+      photo.container = container;
     }
     velquist::bench::WriteCorpus(folder, photos);
     std::printf("%zu photos of %zu bytes in %s\n", photos.size(), size, folder.c_str());

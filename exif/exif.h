@@ -71,6 +71,12 @@ struct ExifInfo {
   double gpsTimeMinutes = 0;
   double gpsTimeSeconds = 0;
   bool gpsTimeStampSet = false;
+  // GPSImgDirection, the direction the camera faced, in degrees from 0 up to 360 (a larger
+  // value taken modulo 360); absent when the tag is missing, is not a RATIONAL, or has a zero
+  // denominator. GPSImgDirectionRef's letter says from which north ('T' true, 'M' magnetic);
+  // '?' when absent, as the other reference letters.
+  std::optional<double> gpsImgDirection;
+  char gpsImgDirectionRef = '?';
   double lensFNumberAtMinFocal = 0;
   double lensFNumberAtMaxFocal = 0;
   double lensMinFocalLength = 0;
@@ -88,8 +94,8 @@ struct ExifInfo {
   std::string thumbnail;
 };
 
-// Sets every field of the record to its default: texts empty, numbers 0,
-// littleEndian false, both GPS reference letters '?'.
+// Sets every field of the record to its default: texts empty, numbers 0, the image
+// direction absent, littleEndian false, the GPS reference letters '?'.
 void Clear(ExifInfo& info);
 
 struct Rational {

@@ -3,7 +3,7 @@
 // view of a HEIC photo falls back to its thumbnail with a note and a link to the file. The
 // photos beside the pages are real files that heif-enc made (tests/exif/samples/).
 import assert from 'node:assert/strict';
-import { copyFileSync } from 'node:fs';
+import { copyFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -194,6 +194,38 @@ test('a page the program wrote from HEIC and AVIF files shows the AVIF and expla
     await openLarge(page, names.indexOf('harbour.avif'));
     await page.waitForFunction(() => document.getElementById('viewer-image').naturalWidth === 16);
     assert.equal((await largeView(page)).note, null);
+  } finally {
+    await opened.context.close();
+  }
+});
+
+test('the example album\'s HEIC photo shows its own thumbnail in the list and in the large view', async () => {
+  const photos = folder('heif-example');
+  for (const name of readdirSync(join(sourceDir, 'examples'))) {
+    if (/\.(jpg|heic)$/.test(name)) copyFileSync(join(sourceDir, 'examples', name), join(photos, name));
+  }
+  runCli([photos]);
+  const opened = await openAlbum(join(photos, 'my_album.html'));
+  try {
+    const { page } = opened;
+    const names = await listedNames(page);
+    const tram = names.indexOf('tram-28.heic');
+    assert.ok(tram >= 0, names.join(' | '));
+    // Decoded from the file's HEVC thumbnail image and encoded as JPEG by the program.
+    await page.waitForFunction((i) => document.querySelector(`#photo-list [data-index="${i}"] .thumb`)
+      ?.getAttribute('data-state') === 'loaded', tram);
+    const listed = await page.$eval(`${item(tram)} .thumb img`,
+      (img) => ({ src: img.src.slice(0, 23), width: img.naturalWidth, height: img.naturalHeight }));
+    assert.deepEqual(listed, { src: 'data:image/jpeg;base64,', width: 320, height: 240 });
+    await openLarge(page, tram);
+    await waitForNote(page, 'tram-28.heic');
+    const shown = await largeView(page);
+    assert.equal(shown.picture.width, 320);
+    assert.ok(shown.picture.src.startsWith('data:image/jpeg;base64,'));
+    assert.equal(shown.note, `${Note}Open the original file`);
+    assert.deepEqual(shown.link, { href: './tram-28.heic', target: '_blank' });
+    await page.screenshot({ path: join(resultsDir, 'album-example-heic.png') });
+    assert.deepEqual(opened.record.errors, []);
   } finally {
     await opened.context.close();
   }

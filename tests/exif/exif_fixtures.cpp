@@ -202,6 +202,12 @@ std::string Describe(const ExifInfo& info) {
   number("gpsTimeMinutes", info.gpsTimeMinutes);
   number("gpsTimeSeconds", info.gpsTimeSeconds);
   integer("gpsTimeStampSet", info.gpsTimeStampSet);
+  if (info.gpsImgDirection) {
+    number("gpsImgDirection", *info.gpsImgDirection);
+  } else {
+    out << "gpsImgDirection=none\n";
+  }
+  letter("gpsImgDirectionRef", info.gpsImgDirectionRef);
   number("lensFNumberAtMinFocal", info.lensFNumberAtMinFocal);
   number("lensFNumberAtMaxFocal", info.lensFNumberAtMaxFocal);
   number("lensMinFocalLength", info.lensMinFocalLength);

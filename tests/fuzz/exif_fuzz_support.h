@@ -65,6 +65,9 @@ inline bool SameRecord(const ExifInfo& a, const ExifInfo& b) {
          a.gpsDateStamp == b.gpsDateStamp && Same(a.gpsTimeHours, b.gpsTimeHours) &&
          Same(a.gpsTimeMinutes, b.gpsTimeMinutes) && Same(a.gpsTimeSeconds, b.gpsTimeSeconds) &&
          a.gpsTimeStampSet == b.gpsTimeStampSet &&
+         a.gpsImgDirection.has_value() == b.gpsImgDirection.has_value() &&
+         Same(a.gpsImgDirection.value_or(0), b.gpsImgDirection.value_or(0)) &&
+         a.gpsImgDirectionRef == b.gpsImgDirectionRef &&
          Same(a.lensFNumberAtMinFocal, b.lensFNumberAtMinFocal) &&
          Same(a.lensFNumberAtMaxFocal, b.lensFNumberAtMaxFocal) &&
          Same(a.lensMinFocalLength, b.lensMinFocalLength) &&

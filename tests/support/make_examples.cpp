@@ -2,9 +2,11 @@
 // Writes the sample photos of examples/: small real pictures drawn by ImageMagick, each given
 // an EXIF block by the fixture writer. Together they make a day's walk: photos in another
 // order by name than by capture time, three taken at the same spot, one in big-endian byte
-// order and one without a position, which the album leaves out.
+// order, one without a position, which the album leaves out, and one saved as a phone saves
+// it, HEIC with a thumbnail image, which heif-enc encodes keeping the EXIF block as its item.
 //
-// Usage: make_examples CONVERT OUT_DIR   (CONVERT: ImageMagick's convert program)
+// Usage: make_examples CONVERT HEIF_ENC OUT_DIR
+//   (CONVERT: ImageMagick's convert program; HEIF_ENC: heif-enc of libheif-examples)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,7 @@ struct Example {
   double longitude;
   const char* captureTime;
   ByteOrder order;
+  bool heic = false;  // encoded by heif-enc, with a thumbnail image as phones store one
 };
 
 constexpr char CastleHill[] =
@@ -59,7 +62,15 @@ const Example Examples[] = {
     {"belem-tower.jpg", "Belem tower", "#a1c4fd-#e0f7fa",
      "rectangle 0,400 640,480 rectangle 280,170 360,410 rectangle 260,150 380,190", "#8d7b68", true,
      38.69157, -9.21598, "2023:05:14 16:40:00", ByteOrder::Little},
+    {"tram-28.heic", "Tram 28", "#b3e5fc-#fff8e1",
+     "rectangle 0,420 640,480 fill #f2b705 roundrectangle 120,220 520,400 24,24 "
+     "fill #e0f2f1 rectangle 155,250 245,320 rectangle 275,250 365,320 rectangle 395,250 485,320 "
+     "fill #37474f circle 190,405 190,425 circle 450,405 450,425 line 320,220 300,150",
+     "#78909c", true, 38.71172, -9.13041, "2023:05:14 14:20:15", ByteOrder::Little, true},
 };
+
+// heif-enc's thumbnail box: the size a phone's own thumbnail has.
+constexpr char kHeicThumbnailBox[] = "320";
 
 Bytes ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,12 +83,13 @@ ExifBlockSpec ExifOf(const Example& example) {
 }
 
 int Main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "Usage: make_examples CONVERT OUT_DIR\n";
+  if (argc != 4) {
+    std::cerr << "Usage: make_examples CONVERT HEIF_ENC OUT_DIR\n";
     return 2;
   }
   const std::string convert = argv[1];
-  const std::filesystem::path out = argv[2];
+  const std::string heifEnc = argv[2];
+  const std::filesystem::path out = argv[3];
   std::filesystem::create_directories(out);
   const std::filesystem::path picture = out / ".picture.jpg";
   for (const Example& example : Examples) {
@@ -94,10 +106,17 @@ int Main(int argc, char** argv) {
       return 1;
     }
     const Bytes photo = InsertExif(ReadFile(picture), ExifOf(example));
-    std::ofstream(out / example.file, std::ios::binary)
+    const std::filesystem::path written = example.heic ? picture : out / example.file;
+    std::ofstream(written, std::ios::binary)
         .write(reinterpret_cast<const char*>(photo.data()),
                static_cast<std::streamsize>(photo.size()));
-    std::cout << example.file << " " << photo.size() << " bytes\n";
+    if (example.heic && !RunProgram({heifEnc, "-q", "50", "-t", kHeicThumbnailBox, "-o",
+                                     (out / example.file).string(), picture.string()})) {
+      std::cerr << "make_examples: " << heifEnc << " failed for " << example.file << "\n";
+      return 1;
+    }
+    std::cout << example.file << " " << std::filesystem::file_size(out / example.file)
+              << " bytes\n";
   }
   std::filesystem::remove(picture);
   return 0;
