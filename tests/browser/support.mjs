@@ -213,8 +213,10 @@ export async function makeJpeg(browser, { width, height, label = '', quality = 0
   }
 }
 
+// The names as the list holds them whole (a name is also shown cut to its width).
 export async function listedNames(page) {
-  return page.$$eval('#photo-list .photo-name', (spans) => spans.map((s) => s.textContent));
+  return page.$$eval('#photo-list .photo-name',
+    (spans) => spans.map((s) => (s.querySelector('.name-full') ?? s).textContent));
 }
 
 // One browser for a test file, started before its first test and closed after its last, with

@@ -5,14 +5,6 @@
 
   var element = parts.dom.element;
 
-  function nameElement(label, className) {
-    var name = element('span', className);
-    var pieces = parts.texts.nameParts(label);
-    name.appendChild(element('span', 'name-head', pieces.head));
-    if (pieces.tail) name.appendChild(element('span', 'name-tail', pieces.tail));
-    return name;
-  }
-
   function create(album, hooks) {
     var texts = parts.texts;
     var list = document.getElementById('photo-list');
@@ -52,7 +44,7 @@
       var holder = parts.thumbs.holder(photo);
       lazy.watch(holder, photo);
       var text = element('span', 'photo-text');
-      text.appendChild(nameElement(photo.label, 'photo-name'));
+      text.appendChild(parts.dom.nameElement(photo.label, 'photo-name'));
       text.appendChild(element('span', 'photo-time',
           photo.kind === 'outside' ? photo.placeLabel : photo.timeLabel));
       button.appendChild(holder);

@@ -196,6 +196,14 @@
 
     // ---- Markers -------------------------------------------------------------------------
 
+    // A group's marker is a button: its name says what the number counts.
+    var GroupIcon = L.DivIcon.extend({
+      createIcon: function (old) {
+        var div = L.DivIcon.prototype.createIcon.call(this, old);
+        div.setAttribute('aria-label', this.options.label);
+        return div;
+      }
+    });
     var pinIcon = L.divIcon({ className: 'photo-pin', iconSize: [16, 16], html: '' });
     var currentIcon = L.divIcon({ className: 'current-pin', iconSize: [22, 22], html: '' });
     function spotIcon(n) {
@@ -229,7 +237,8 @@
         var n = 0;
         group.getAllChildMarkers().forEach(function (m) { n += m.options.photos.length; });
         var size = n < 10 ? 34 : n < 100 ? 40 : 48;
-        return L.divIcon({ html: '<span>' + n + '</span>', className: 'photo-cluster', iconSize: L.point(size, size) });
+        return new GroupIcon({ html: '<span>' + n + '</span>', className: 'photo-cluster', iconSize: L.point(size, size),
+          label: n + ' photos in this group' });
       }
     });
     // A group opens as a gallery of its photos once zooming in would not part them.
@@ -306,7 +315,7 @@
         arrows.addLayer(L.marker(middle, {
           interactive: false, keyboard: false,
           icon: L.divIcon({ className: 'route-arrow', iconSize: [14, 14],
-            html: '<div style="transform: rotate(' + angle.toFixed(1) + 'deg)">&#10148;</div>' })
+            html: parts.dom.iconMarkup('arrow', 14, 'transform: rotate(' + angle.toFixed(1) + 'deg)') })
         }));
         made++;
       }

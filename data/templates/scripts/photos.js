@@ -70,6 +70,9 @@
     var first = timed.length ? timed[0].when : null;
     var last = timed.length ? timed[timed.length - 1].when : null;
     var routePositions = timed.map(function (p) { return p.position; });
+    // The days that have photos, in order: what the day filter offers and the title counts.
+    var dayKeys = [];
+    timed.forEach(function (p) { if (dayKeys.indexOf(p.day) < 0) dayKeys.push(p.day); });
     return {
       photos: photos,
       spots: spots,
@@ -79,7 +82,8 @@
       onMap: timed.length + untimed.length,
       first: first,
       last: last,
-      days: texts.dayCount(first, last),
+      dayKeys: dayKeys,
+      days: dayKeys.length,
       distance: texts.routeLength(routePositions)
     };
   }
@@ -109,12 +113,22 @@
     album.photos.forEach(function (photo) { photo.thumbnail = thumbnailAt(list, photo.tableIndex); });
   }
 
-  // The line under the title: how many photos, when, over how many days and how far.
-  function summaryText(album, texts) {
-    var out = [texts.plural(album.photos.length, 'photo', 'photos')];
-    if (album.first) out.push(texts.spanText(album.first, album.last));
-    if (album.days > 1) out.push(album.days + ' days');
-    if (album.route.length > 1 && album.distance >= 1) out.push(texts.distanceText(album.distance));
+  // The line under the title: how many photos, when, on how many days and how far; for the
+  // chosen `day` ("YYYY-MM-DD") the same of that day and which of the days it is.
+  function summaryText(album, texts, day) {
+    var route = album.route;
+    var count = album.photos.length;
+    var distance = album.distance;
+    if (day) {
+      route = route.filter(function (p) { return p.day === day; });
+      count = route.length;
+      distance = texts.routeLength(route.map(function (p) { return p.position; }));
+    }
+    var out = [texts.plural(count, 'photo', 'photos')];
+    if (route.length) out.push(texts.spanText(route[0].when, route[route.length - 1].when));
+    if (day) out.push('Day ' + (album.dayKeys.indexOf(day) + 1) + ' of ' + album.days);
+    else if (album.days > 1) out.push(album.days + ' days');
+    if (route.length > 1 && distance >= 1) out.push(texts.distanceText(distance));
     return out.join(' \u00B7 ');
   }
 
