@@ -137,6 +137,7 @@ struct AlbumLists {
   std::string positions;
   std::string shortPositions;
   std::string firstPosition;
+  std::string orientations;
 };
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
@@ -160,6 +161,7 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
     lists.shortPositions += ',';
     AppendNumber(lists.shortPositions, entry.longitudeShort);
     lists.shortPositions += ']';
+    lists.orientations.append(comma).append(std::to_string(entry.orientation));
   }
   if (!entries.empty()) {
     AppendNumber(lists.firstPosition, entries[0].latitudeShort);
@@ -269,15 +271,17 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
 
   const WholeText templateText = LoadWholeText(templatePath);
 
-  // The thumbnails come last: a template of the first six placeholders fills as it always has.
+  // A list goes into the page only where the template names its placeholder, so a template of
+  // the first six fills as it always has; the thumbnails come last.
   const std::span<const PhotoEntry> entries = table.first(count);
-  const std::array<Placeholder, 7> placeholders{{
+  const std::array<Placeholder, 8> placeholders{{
       TextPlaceholder("{velq_lat_long_photo_1}", lists.firstPosition),
       TextPlaceholder("{velq_filenames}", lists.fileNames),
       TextPlaceholder("{velq_datetimes}", lists.captureTimes),
       TextPlaceholder("{velq_latlngs}", lists.positions),
       TextPlaceholder("{velq_latlngs_short}", lists.shortPositions),
       TextPlaceholder("{velq_file_count}", countText),
+      TextPlaceholder("{velq_orientations}", lists.orientations),
       {"{velq_thumbnails}", [entries](TextFileWriter& out) { WriteThumbnails(out, entries); }},
   }};
   TextFileWriter page(albumPath, templateText.encoding);

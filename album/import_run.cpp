@@ -121,6 +121,7 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.longitude = texts.longitudeText;
         entry.longitudeShort = ShortCoordinateText(texts.longitudeText);
         entry.thumbnail = thumbnail;
+        entry.orientation = texts.orientation;
         ++count;
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");

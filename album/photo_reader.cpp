@@ -33,6 +33,14 @@ class PhotoFileBytes final : public HeifBytes {
   PhotoFile& file_;
 };
 
+constexpr std::uint16_t Upright = 1;
+constexpr std::uint16_t LastOrientation = 8;
+
+std::uint16_t ThumbnailOrientation(const ExifInfo& info, bool heif) {
+  if (heif || info.orientation < Upright || info.orientation > LastOrientation) return Upright;
+  return info.orientation;
+}
+
 }  // namespace
 
 int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files,
@@ -54,7 +62,8 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   }
   // A thumbnail image made into a JPEG is what browsers show; the EXIF block's own stays the
   // one of a HEIF photo without such an image, or whose image cannot be had.
-  if (settings.heifThumbnails && IsHeifPhoto(*file)) {
+  const bool heif = IsHeifPhoto(*file);
+  if (settings.heifThumbnails && heif) {
     PhotoFileBytes bytes(*file);
     std::string jpeg;
     if (HeifThumbnailJpeg(bytes, jpeg) == HeifThumbnailStatus::Ok) info.thumbnail.swap(jpeg);
@@ -65,6 +74,7 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   const std::string& taken = info.dateTimeOriginal;
   texts.captureTimeText = taken.substr(0, taken.find('\0'));
   texts.thumbnail = std::move(info.thumbnail);
+  texts.orientation = ThumbnailOrientation(info, heif);
   return PhotoReadOk;
 }
 

@@ -2,6 +2,7 @@
 #ifndef VELQUIST_ALBUM_PHOTO_READER_H
 #define VELQUIST_ALBUM_PHOTO_READER_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,11 @@ struct PhotoTexts {
   // block holds; a HEIF or AVIF photo's is its thumbnail image made into a JPEG, else the one
   // its EXIF block holds.
   std::string thumbnail;
+  // How the photo's thumbnail is turned to show it upright, as EXIF Orientation numbers it
+  // (1 to 8; 1 where the tag is missing or out of range). A HEIF or AVIF photo has 1: its
+  // thumbnail is made upright from its image's own turn, and browsers turn an AVIF photo
+  // themselves, so the EXIF tag would turn it twice.
+  std::uint16_t orientation = 1;
 };
 
 // What reading a photo does beyond its texts.

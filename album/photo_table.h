@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct PhotoEntry {
   // The small JPEG the camera stored beside the photo, as raw bytes; empty when it has none.
   // The bytes are kept elsewhere (an import run keeps them in PhotoThumbnails).
   std::string_view thumbnail;
+  // The photo's EXIF Orientation (1 to 8), which its thumbnail needs applied to stand as the
+  // photo itself is shown; 1 when none applies.
+  std::uint16_t orientation = 1;
 };
 
 inline constexpr std::size_t MaxPhotoFiles = 1000;

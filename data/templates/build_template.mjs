@@ -41,7 +41,7 @@ function depfilePathText(path) {
 
 const Placeholders = [
   '{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
-  '{velq_latlngs_short}', '{velq_file_count}', '{velq_thumbnails}',
+  '{velq_latlngs_short}', '{velq_file_count}', '{velq_orientations}', '{velq_thumbnails}',
 ];
 
 function fail(message) {

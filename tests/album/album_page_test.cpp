@@ -195,6 +195,24 @@ TEST_F(AlbumPageTest, ThumbnailsLeaveTemplatesWithoutTheirPlaceholderAlone) {
   EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
 }
 
+// Each photo's orientation, in table order; a template that does not name the list gets the
+// page it always got.
+TEST_F(AlbumPageTest, OrientationListHoldsOneNumberPerPhoto) {
+  std::vector<PhotoEntry> three = ThreePhotos();
+  three[0].orientation = 6;
+  three[2].orientation = 8;
+  WriteBytes(templatePath_, "[{velq_orientations}]|{velq_file_count}");
+  ASSERT_TRUE(Write(three, 3));
+  EXPECT_EQ(ReadBytes(albumPath_), "[6,1,8]|3\r\n");
+  ASSERT_TRUE(Write(three, 1));
+  EXPECT_EQ(ReadBytes(albumPath_), "[6]|1\r\n");
+
+  const fs::path golden = SourceDir() / "tests/album/golden";
+  templatePath_ = golden / "page_template.html";
+  ASSERT_TRUE(Write(three, 3));
+  EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
+}
+
 struct EncodingCase {
   const char* name;
   std::string templateBytes;

@@ -258,6 +258,61 @@ const ReaderCase kReaderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoReaderCases, ::testing::ValuesIn(kReaderCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// --- How the page is to turn the photo's thumbnail --------------------------------------------
+
+Bytes PhotoWithIfd0(std::vector<testing::EntrySpec> entries) {
+  ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+  for (auto& entry : entries) exif.ifd0.entries.push_back(std::move(entry));
+  return Photo(exif);
+}
+
+TEST(PhotoReaderOrientation, EachOrientationTheTagNamesIsKept) {
+  for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    for (const ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+      SCOPED_TRACE(orientation);
+      ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude, order);
+      exif.ifd0.entries.push_back(testing::Shorts(testing::kTagOrientation, {orientation}));
+      TempFolder dir;
+      WriteFile(dir.path() / "photo.jpg", Photo(exif));
+      PhotoTexts texts;
+      ASSERT_EQ(PhotoReader(dir.path() / "photo.jpg", texts), PhotoReadOk);
+      EXPECT_EQ(texts.orientation, orientation);
+    }
+  }
+}
+
+TEST(PhotoReaderOrientation, NoneThatCanBeUsedIsUpright) {
+  const struct {
+    const char* name;
+    std::function<Bytes()> photo;
+  } rows[] = {
+      {"NoTag", [] { return EiffelPhoto(); }},
+      {"Zero", [] { return PhotoWithIfd0({testing::Shorts(testing::kTagOrientation, {0})}); }},
+      {"Nine", [] { return PhotoWithIfd0({testing::Shorts(testing::kTagOrientation, {9})}); }},
+      {"Largest",
+       [] { return PhotoWithIfd0({testing::Shorts(testing::kTagOrientation, {0xFFFF})}); }},
+      // The tag is a SHORT; a LONG of the same number is not read.
+      {"Long", [] { return PhotoWithIfd0({testing::Longs(testing::kTagOrientation, {6})}); }},
+      // A HEIF photo's thumbnail is made upright from its image's own turn, and browsers turn
+      // the photo itself by that turn, never by the EXIF tag.
+      {"HeifWithTheTag",
+       [] {
+         ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+         exif.ifd0.entries.push_back(testing::Shorts(testing::kTagOrientation, {6}));
+         return testing::HeifPhoto(exif);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder dir;
+    WriteFile(dir.path() / "photo", row.photo());
+    PhotoTexts texts;
+    texts.orientation = 7;
+    ASSERT_EQ(PhotoReader(dir.path() / "photo", texts), PhotoReadOk);
+    EXPECT_EQ(texts.orientation, 1);
+  }
+}
+
 // The samples of tests/exif/samples, made by heif-enc from a JPEG with the fixture writer's
 // EXIF block (tests/support/make_heif_samples.cpp): real files, with the boxes, grids and
 // thumbnails an encoder writes.

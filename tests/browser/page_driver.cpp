@@ -7,8 +7,10 @@
 // TABLE_FILE holds one photo a line: its six texts (file name, capture time, latitude, short
 // latitude, longitude, short longitude) as the hexadecimal digits of their bytes, separated by
 // single spaces; "-" stands for an empty text. A seventh field, when present, is the photo's
-// thumbnail (the bytes of a small JPEG), given the same way. The log goes to standard output.
+// thumbnail (the bytes of a small JPEG), given the same way; an eighth, its orientation as a
+// decimal number. The log goes to standard output.
 // Exit status: 0 a page was written, 1 none was (no photo), 2 an error (message on stderr).
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -70,10 +72,15 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path,
     }
     std::string thumbnail;
     if (fields >> thumbnail) thumbnail = FromHex(thumbnail);
+    std::string orientation;
+    fields >> orientation;
     std::string extra;
-    if (fields >> extra) throw std::invalid_argument("a line has more than seven fields: " + line);
-    table.push_back({FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
-                     FromHex(f[5]), thumbnails.emplace_back(std::move(thumbnail))});
+    if (fields >> extra) throw std::invalid_argument("a line has more than eight fields: " + line);
+    PhotoEntry& entry = table.emplace_back(
+        PhotoEntry{FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
+                   FromHex(f[5]), thumbnails.emplace_back(std::move(thumbnail))});
+    if (!orientation.empty())
+      entry.orientation = static_cast<std::uint16_t>(std::stoul(orientation));
   }
   return table;
 }

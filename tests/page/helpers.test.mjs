@@ -219,7 +219,7 @@ describe('the album from the program\'s lists', () => {
     assert.match(photos.summaryText(spread, texts, '2024-05-14'), /^1 photo \u00B7 .+ \u00B7 Day 2 of 2$/);
   });
 
-  test('the page reads names, times, positions, count and thumbnails; the other lists are kept for other templates', () => {
+  test('the page reads names, times, positions, count, orientations and thumbnails; the other lists are kept for other templates', () => {
     const read = new Set();
     const watched = new Proxy({ ...data, markerPositions: [[1, 2]], first: [1, 2] }, {
       get(target, key) {
@@ -228,14 +228,14 @@ describe('the album from the program\'s lists', () => {
       },
     });
     const withAll = photos.buildAlbum(watched, texts);
-    assert.deepEqual([...read].sort(), ['count', 'names', 'positions', 'thumbnails', 'times']);
+    assert.deepEqual([...read].sort(), ['count', 'names', 'orientations', 'positions', 'thumbnails', 'times']);
     const seen = (a) => plain(a.photos.map((p) => [p.name, p.kind, p.position, p.spot?.index]));
     assert.deepEqual(seen(withAll), seen(album));
     // The page's other parts take the album, not the lists; only the late thumbnails are read.
     const main = readFileSync(join(scripts, 'main.js'), 'utf8');
     assert.deepEqual([...new Set(main.match(/\bdata\.\w+/g))], ['data.thumbnails']);
     const template = readFileSync(join(scripts, '../template.html'), 'utf8');
-    assert.match(template, /<!-- note: The lists this page reads are names, times, positions and count/);
+    assert.match(template, /<!-- note: The lists this page reads are names, times, positions, count and/);
     assert.match(template, /markerPositions: \[\{velq_latlngs_short\}\],\n\s*first: \[\{velq_lat_long_photo_1\}\],/);
   });
 

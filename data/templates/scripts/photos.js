@@ -13,6 +13,13 @@
     return text.indexOf(ThumbnailPrefix) === 0 && text.length > ThumbnailPrefix.length ? text : '';
   }
 
+  // An EXIF Orientation, 1 to 8; anything else, or a page without the list, leaves the
+  // thumbnail as it is stored.
+  function orientationAt(list, i) {
+    var value = Array.isArray(list) && i < list.length ? list[i] : 1;
+    return typeof value === 'number' && value % 1 === 0 && value >= 1 && value <= 8 ? value : 1;
+  }
+
   // The photos in the page's order: those with a capture time and a position in the order they
   // were taken (which is the table's), then those without a capture time, then those whose
   // position is missing or outside the globe. Each kind is shown apart in the list; only the
@@ -30,7 +37,8 @@
         time: textAt(data.times, i),
         rawPosition: texts.isPair(raw) ? raw : null,
         position: texts.inRange(raw) ? [raw[0], raw[1]] : null,
-        thumbnail: thumbnailAt(data.thumbnails, i)
+        thumbnail: thumbnailAt(data.thumbnails, i),
+        orientation: orientationAt(data.orientations, i)
       };
       photo.label = texts.displayText(photo.name);
       photo.when = texts.parseCaptureTime(photo.time);

@@ -2,6 +2,11 @@
 // A photo's thumbnail from its file comes with the page; a photo without one is decoded from
 // its full file only when its picture comes into view, straight down to a small canvas, a
 // couple at a time, so memory stays bounded however many photos the album holds.
+//
+// Every small picture of a photo is made by fill(), and shows the photo as the large view
+// does: the browser turns a full photo by its EXIF Orientation itself, but a thumbnail is
+// stored as the sensor saw it (an upright phone photo lies on its side), so one that needs a
+// turn is drawn turned onto a canvas (upright()), and never shown as stored.
 (function (parts) {
   'use strict';
 
@@ -85,6 +90,33 @@
     });
   }
 
+  // How each EXIF Orientation maps the stored picture (w x h) onto the upright one: the
+  // canvas transform [a, b, c, d, e, f], its offsets in units of the stored width and
+  // height. 5 to 8 swap the sides.
+  var Turns = {
+    2: function (w, h) { return [-1, 0, 0, 1, w, 0]; },   // mirrored left to right
+    3: function (w, h) { return [-1, 0, 0, -1, w, h]; },  // half a turn
+    4: function (w, h) { return [1, 0, 0, -1, 0, h]; },   // mirrored top to bottom
+    5: function (w, h) { return [0, 1, 1, 0, 0, 0]; },    // mirrored along the falling diagonal
+    6: function (w, h) { return [0, 1, -1, 0, h, 0]; },   // a quarter turn clockwise
+    7: function (w, h) { return [0, -1, -1, 0, h, w]; },  // mirrored along the rising diagonal
+    8: function (w, h) { return [0, -1, 1, 0, 0, w]; }    // a quarter turn anticlockwise
+  };
+
+  // A canvas with `source` (an image of `width` x `height` as stored) turned and mirrored as
+  // EXIF Orientation `orientation` says.
+  function upright(source, width, height, orientation) {
+    var sideways = orientation >= 5;
+    var canvas = document.createElement('canvas');
+    canvas.width = sideways ? height : width;
+    canvas.height = sideways ? width : height;
+    var g = canvas.getContext('2d');
+    var turn = Turns[orientation];
+    if (turn) g.setTransform.apply(g, turn(width, height));
+    g.drawImage(source, 0, 0, width, height);
+    return canvas;
+  }
+
   // Puts the photo's small picture into `holder` (an element of class "thumb") now.
   function fill(holder, photo, force) {
     var state = holder.getAttribute('data-state');
@@ -96,10 +128,18 @@
     }
     holder.setAttribute('data-state', 'loading');
     if (photo.thumbnail) {
+      // A thumbnail that needs a turn is read off the page and only its turned canvas shown.
+      var turned = photo.orientation > 1;
       var img = document.createElement('img');
       img.alt = '';
       img.decoding = 'async';
-      img.onload = function () { holder.setAttribute('data-state', 'loaded'); };
+      img.onload = function () {
+        if (turned) {
+          holder.appendChild(upright(img, img.naturalWidth, img.naturalHeight, photo.orientation));
+          img.removeAttribute('src');
+        }
+        holder.setAttribute('data-state', 'loaded');
+      };
       // A thumbnail the browser cannot read: the photo itself stands in.
       img.onerror = function () {
         img.remove();
@@ -108,7 +148,7 @@
         next();
       };
       img.src = photo.thumbnail;
-      holder.appendChild(img);
+      if (!turned) holder.appendChild(img);
     } else {
       holder.setAttribute('data-state', 'queued');
       queue.push({ holder: holder, photo: photo, force: force });
@@ -172,6 +212,7 @@
   }
 
   parts.thumbs = {
-    holder: holder, fill: fill, lazy: lazy, thumbnailsArrived: thumbnailsArrived, MissingTitle: MissingTitle
+    holder: holder, fill: fill, lazy: lazy, thumbnailsArrived: thumbnailsArrived, upright: upright,
+    MissingTitle: MissingTitle
   };
 })(this.AlbumParts = this.AlbumParts || {});
