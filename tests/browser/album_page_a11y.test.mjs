@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { browserSession, makeJpeg, templatePath, writePageFromTable } from './support.mjs';
+import { browserSession, makeJpeg, revealEntry, templatePath, writePageFromTable } from './support.mjs';
 
 const Laptop = { width: 1366, height: 768 };
 const Phone = { width: 390, height: 844 };
@@ -140,6 +140,7 @@ const States = [
     await page.waitForSelector('#viewer:not([hidden])');
   }],
   ['with the spot gallery', async (page) => {
+    await revealEntry(page, 18);
     await page.click(item(18));
     const all = page.locator('.leaflet-popup button', { hasText: 'All 3 here' });
     await all.waitFor();
@@ -203,7 +204,8 @@ describe('dialogs and order', () => {
       await page.waitForSelector('#viewer', { state: 'hidden' });
       assert.equal(await page.evaluate(() => document.activeElement.getAttribute('data-index')), '4');
 
-      await page.click(item(18));
+      await revealEntry(page, 18);
+    await page.click(item(18));
       const all = page.locator('.leaflet-popup button', { hasText: 'All 3 here' });
       await all.waitFor();
       await all.click();
