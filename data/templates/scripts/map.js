@@ -241,6 +241,18 @@
           label: n + ' photos in this group' });
       }
     });
+    // A marker's preview is bound when the pointer first comes over it: most markers are
+    // never hovered, and binding a thousand of them cost the page's start.
+    if (canHover) {
+      cluster.on('mouseover', function (event) {
+        var marker = event.layer;
+        if (!marker || !marker.options.photos || marker.getTooltip()) return;
+        marker.bindTooltip(function () { return previewContent(marker.options.photos); },
+          { direction: 'top', offset: [0, -12], opacity: 1, className: 'photo-preview' });
+        marker.openTooltip();
+      });
+    }
+
     // A group opens as a gallery of its photos once zooming in would not part them.
     cluster.on('clusterclick', function (event) {
       var group = event.layer;
@@ -276,10 +288,6 @@
           keyboard: true,
           photos: spotPhotos
         });
-        if (canHover) {
-          marker.bindTooltip(function () { return previewContent(spotPhotos); },
-            { direction: 'top', offset: [0, -12], opacity: 1, className: 'photo-preview' });
-        }
         marker.on('click', function () {
           if (spotPhotos.length > 1) hooks.openGallery(spotPhotos);
           else hooks.choose(first.index, 'map');

@@ -122,16 +122,26 @@
     return new Date(Date.UTC(y, mo - 1, d, h, mi, Math.min(s, 59)));
   }
 
-  var dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short', timeZone: 'UTC' });
-  var dayFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeZone: 'UTC' });
-  var weekdayFormat = new Intl.DateTimeFormat(undefined, { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric', timeZone: 'UTC' });
-  var clockFormat = new Intl.DateTimeFormat(undefined, { timeStyle: 'short', timeZone: 'UTC' });
-  var secondsFormat = new Intl.DateTimeFormat(undefined, { timeStyle: 'medium', timeZone: 'UTC' });
-  var dateSecondsFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'medium', timeZone: 'UTC' });
+  // Each format is made once, when it is first needed: making one costs far more than using
+  // it, and a page shows some of them only when a view or a day is chosen.
+  function once(make) {
+    var made = null;
+    return { format: function (value) { return (made || (made = make())).format(value); } };
+  }
+  function dates(options) {
+    options.timeZone = 'UTC';
+    return once(function () { return new Intl.DateTimeFormat(undefined, options); });
+  }
+  var dateFormat = dates({ dateStyle: 'medium', timeStyle: 'short' });
+  var dayFormat = dates({ dateStyle: 'medium' });
+  var weekdayFormat = dates({ weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
+  var clockFormat = dates({ timeStyle: 'short' });
+  var secondsFormat = dates({ timeStyle: 'medium' });
+  var dateSecondsFormat = dates({ dateStyle: 'medium', timeStyle: 'medium' });
+  var monthDayFormat = dates({ month: 'short', day: 'numeric' });
 
   function dateText(when) { return dateFormat.format(when); }
   function dayText(when) { return weekdayFormat.format(when); }
-  var monthDayFormat = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', timeZone: 'UTC' });
   // Short enough for a phone's toolbar; the year where the album spans more than one.
   function shortDayText(when, withYear) { return (withYear ? dayFormat : monthDayFormat).format(when); }
   // To the second, for photos of one minute told apart; the day too where `withDay`.
@@ -196,8 +206,10 @@
     return total;
   }
 
-  var wholeNumber = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
-  var oneDecimal = new Intl.NumberFormat(undefined, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  var wholeNumber = once(function () { return new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 }); });
+  var oneDecimal = once(function () {
+    return new Intl.NumberFormat(undefined, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  });
 
   function distanceText(metres) {
     if (metres < 1000) return wholeNumber.format(Math.round(metres)) + ' m';
