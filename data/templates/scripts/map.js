@@ -281,12 +281,18 @@
         var first = spotPhotos[0];
         var marker = L.marker(spot.position, {
           icon: spotPhotos.length > 1 ? spotIcon(spotPhotos.length) : pinIcon,
-          title: spotPhotos.length > 1
-            ? spotPhotos.length + ' photos here \u00B7 ' + first.timeLabel
-            : first.label + ' \u00B7 ' + first.timeLabel,
           riseOnHover: true,
           keyboard: true,
           photos: spotPhotos
+        });
+        // Its name, read when the marker is first drawn: most are inside a group at first.
+        Object.defineProperty(marker.options, 'title', {
+          enumerable: true,
+          get: function () {
+            return spotPhotos.length > 1
+              ? spotPhotos.length + ' photos here \u00B7 ' + first.timeLabel
+              : first.label + ' \u00B7 ' + first.timeLabel;
+          }
         });
         marker.on('click', function () {
           if (spotPhotos.length > 1) hooks.openGallery(spotPhotos);

@@ -24,7 +24,25 @@
   // were taken (which is the table's), then those without a capture time, then those whose
   // position is missing or outside the globe. Each kind is shown apart in the list; only the
   // first kind makes the route, and the last is not on the map.
+  // A text of the photo made when first read: most are read only for the entries, popups and
+  // markers that come into view, and formatting a thousand dates was part of the page's start.
+  function lazyText(photo, key, make) {
+    Object.defineProperty(photo, key, {
+      configurable: true,
+      enumerable: true,
+      get: function () {
+        var text = make(photo);
+        Object.defineProperty(photo, key, { value: text, writable: true, enumerable: true, configurable: true });
+        return text;
+      }
+    });
+  }
+
   function buildAlbum(data, texts) {
+    var timeLabelOf = function (photo) {
+      return photo.when ? texts.dateText(photo.when) : texts.displayText(photo.time ? photo.time : 'No capture time');
+    };
+    var placeLabelOf = function (photo) { return texts.positionText(photo.position); };
     var lists = [data.names, data.times, data.positions];
     var count = Math.max(0, Math.floor(+data.count) || 0);
     lists.forEach(function (list) { count = Math.min(count, Array.isArray(list) ? list.length : 0); });
@@ -42,8 +60,7 @@
       };
       photo.label = texts.displayText(photo.name);
       photo.when = texts.parseCaptureTime(photo.time);
-      photo.timeLabel = photo.when ? texts.dateText(photo.when)
-          : texts.displayText(photo.time ? photo.time : 'No capture time');
+      lazyText(photo, 'timeLabel', timeLabelOf);
       photo.day = photo.when ? texts.dayKey(photo.when) : '';
       photo.url = texts.fileUrl(photo.name);
       if (!photo.position) {
@@ -52,7 +69,7 @@
           ? 'Position out of range (' + photo.rawPosition.join(', ') + ')' : 'No position';
         outside.push(photo);
       } else {
-        photo.placeLabel = texts.positionText(photo.position);
+        lazyText(photo, 'placeLabel', placeLabelOf);
         photo.kind = photo.when ? 'timed' : 'untimed';
         (photo.when ? timed : untimed).push(photo);
       }
