@@ -131,6 +131,19 @@ void AppendThumbnail(std::string& out, std::string_view bytes) {
   *to = '"';
 }
 
+// [degrees,"T"] or [degrees,"M"]; null for a photo without a direction, so the list keeps one
+// element per photo.
+void AppendDirection(std::string& out, const PhotoEntry& entry) {
+  if (entry.directionDegrees.empty() ||
+      (entry.directionNorth != 'T' && entry.directionNorth != 'M')) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  AppendNumber(out, entry.directionDegrees);
+  out.append(",\"").append(1, entry.directionNorth).append("\"]");
+}
+
 struct AlbumLists {
   std::string fileNames;
   std::string captureTimes;
@@ -138,6 +151,7 @@ struct AlbumLists {
   std::string shortPositions;
   std::string firstPosition;
   std::string orientations;
+  std::string directions;
 };
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
@@ -162,6 +176,8 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
     AppendNumber(lists.shortPositions, entry.longitudeShort);
     lists.shortPositions += ']';
     lists.orientations.append(comma).append(std::to_string(entry.orientation));
+    lists.directions.append(comma);
+    AppendDirection(lists.directions, entry);
   }
   if (!entries.empty()) {
     AppendNumber(lists.firstPosition, entries[0].latitudeShort);
@@ -274,7 +290,7 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
   // A list goes into the page only where the template names its placeholder, so a template of
   // the first six fills as it always has; the thumbnails come last.
   const std::span<const PhotoEntry> entries = table.first(count);
-  const std::array<Placeholder, 8> placeholders{{
+  const std::array<Placeholder, 9> placeholders{{
       TextPlaceholder("{velq_lat_long_photo_1}", lists.firstPosition),
       TextPlaceholder("{velq_filenames}", lists.fileNames),
       TextPlaceholder("{velq_datetimes}", lists.captureTimes),
@@ -282,6 +298,7 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
       TextPlaceholder("{velq_latlngs_short}", lists.shortPositions),
       TextPlaceholder("{velq_file_count}", countText),
       TextPlaceholder("{velq_orientations}", lists.orientations),
+      TextPlaceholder("{velq_directions}", lists.directions),
       {"{velq_thumbnails}", [entries](TextFileWriter& out) { WriteThumbnails(out, entries); }},
   }};
   TextFileWriter page(albumPath, templateText.encoding);

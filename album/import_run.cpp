@@ -122,6 +122,8 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.longitudeShort = ShortCoordinateText(texts.longitudeText);
         entry.thumbnail = thumbnail;
         entry.orientation = texts.orientation;
+        entry.directionDegrees = texts.directionDegrees;
+        entry.directionNorth = texts.directionNorth;
         ++count;
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");

@@ -41,6 +41,12 @@ std::uint16_t ThumbnailOrientation(const ExifInfo& info, bool heif) {
   return info.orientation;
 }
 
+// EXIF gives GPSImgDirectionRef "T" as the default.
+char DirectionNorth(char reference) {
+  if (reference == 'T' || reference == 'M') return reference;
+  return reference == '?' ? 'T' : 0;
+}
+
 }  // namespace
 
 int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFilePool& files,
@@ -75,6 +81,14 @@ int PhotoReader(const std::filesystem::path& path, PhotoTexts& texts, PhotoFileP
   texts.captureTimeText = taken.substr(0, taken.find('\0'));
   texts.thumbnail = std::move(info.thumbnail);
   texts.orientation = ThumbnailOrientation(info, heif);
+  const char north = DirectionNorth(info.gpsImgDirectionRef);
+  if (info.gpsImgDirection && north != 0) {
+    texts.directionDegrees = FloatToText(*info.gpsImgDirection);
+    texts.directionNorth = north;
+  } else {
+    texts.directionDegrees.clear();
+    texts.directionNorth = 0;
+  }
   return PhotoReadOk;
 }
 

@@ -22,6 +22,12 @@ struct PhotoTexts {
   // thumbnail is made upright from its image's own turn, and browsers turn an AVIF photo
   // themselves, so the EXIF tag would turn it twice.
   std::uint16_t orientation = 1;
+  // The direction the camera faced: degrees from 0 up to 360 as a number text, and the north
+  // they count from, 'T' (true) or 'M' (magnetic). An empty text where the photo has none, or
+  // names a north that is neither; a direction without a north counts from true north, as
+  // EXIF has it.
+  std::string directionDegrees{};
+  char directionNorth = 0;
 };
 
 // What reading a photo does beyond its texts.

@@ -27,6 +27,10 @@ struct PhotoEntry {
   // The photo's EXIF Orientation (1 to 8), which its thumbnail needs applied to stand as the
   // photo itself is shown; 1 when none applies.
   std::uint16_t orientation = 1;
+  // The direction the camera faced, as PhotoTexts holds it: degrees as a number text (empty
+  // for none) and 'T' or 'M'.
+  std::string directionDegrees{};
+  char directionNorth = 0;
 };
 
 inline constexpr std::size_t MaxPhotoFiles = 1000;

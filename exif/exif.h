@@ -61,6 +61,12 @@ struct ExifInfo {
   double gpsLonMinutes = 0;
   double gpsLonSeconds = 0;
   char gpsLonRef = '?';
+  // GPSImgDirection, the direction the camera faced, in degrees from 0 up to 360 (a larger
+  // value taken modulo 360); absent when the tag is missing, is not a RATIONAL, or has a zero
+  // denominator. GPSImgDirectionRef's letter says from which north ('T' true, 'M' magnetic);
+  // '?' when absent, as the other reference letters.
+  std::optional<double> gpsImgDirection;
+  char gpsImgDirectionRef = '?';
   double lensFNumberAtMinFocal = 0;
   double lensFNumberAtMaxFocal = 0;
   double lensMinFocalLength = 0;
@@ -78,8 +84,8 @@ struct ExifInfo {
   std::string thumbnail;
 };
 
-// Sets every field of the record to its default: texts empty, numbers 0,
-// littleEndian false, both GPS reference letters '?'.
+// Sets every field of the record to its default: texts empty, numbers 0, the image
+// direction absent, littleEndian false, the GPS reference letters '?'.
 void Clear(ExifInfo& info);
 
 struct Rational {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ constexpr std::uint16_t kGpsLongitude = 4;
 constexpr std::uint16_t kGpsAltitudeRef = 5;
 constexpr std::uint16_t kGpsAltitude = 6;
 constexpr std::uint16_t kGpsDop = 11;
+constexpr std::uint16_t kGpsImgDirectionRef = 16;
+constexpr std::uint16_t kGpsImgDirection = 17;
+constexpr double kFullCircle = 360;
 constexpr std::uint64_t kDmsSize = 3 * kRationalSize;
 
 double RationalToDouble(std::uint32_t numerator, std::uint32_t denominator) {
@@ -259,6 +263,27 @@ DecodeOutcome ApplyGpsEntry(BlockView& view, const RawEntry& gps, bool littleEnd
       } else {
         info.gpsAltitude = info.gpsAltitudeRef == 1 ? -value : value;
       }
+      break;
+    }
+    case kGpsImgDirectionRef:
+      info.gpsImgDirectionRef = ReferenceLetter(firstByte);
+      break;
+    case kGpsImgDirection: {
+      // Unsigned, as the tag's type says: a signed rational's sign would be read as a huge
+      // number of degrees.
+      if (gps.type != kTypeRational || gps.count == 0 || !view.Holds(valuesAt, kRationalSize)) {
+        break;
+      }
+      const std::uint8_t* r = view.Span(valuesAt, kRationalSize);
+      if (r == nullptr) return DecodeOutcome::ViewFailed;
+      const std::uint32_t denominator = ReadU32(r + 4, littleEndian);
+      // No number of degrees, not north: a zero denominator says nothing.
+      if (denominator == 0) {
+        info.gpsImgDirection.reset();
+        break;
+      }
+      info.gpsImgDirection =
+          std::fmod(RationalToDouble(ReadU32(r, littleEndian), denominator), kFullCircle);
       break;
     }
     default:

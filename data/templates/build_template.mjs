@@ -41,7 +41,8 @@ function depfilePathText(path) {
 
 const Placeholders = [
   '{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
-  '{velq_latlngs_short}', '{velq_file_count}', '{velq_orientations}', '{velq_thumbnails}',
+  '{velq_latlngs_short}', '{velq_file_count}', '{velq_orientations}',
+  '{velq_directions}', '{velq_thumbnails}',
 ];
 
 function fail(message) {

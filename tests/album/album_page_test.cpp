@@ -195,17 +195,29 @@ TEST_F(AlbumPageTest, ThumbnailsLeaveTemplatesWithoutTheirPlaceholderAlone) {
   EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
 }
 
-// Each photo's orientation, in table order; a template that does not name the list gets the
-// page it always got.
-TEST_F(AlbumPageTest, OrientationListHoldsOneNumberPerPhoto) {
+// Each photo's orientation and direction, in table order; a template that does not name
+// their lists gets the page it always got.
+TEST_F(AlbumPageTest, OrientationAndDirectionListsHoldOneElementPerPhoto) {
   std::vector<PhotoEntry> three = ThreePhotos();
   three[0].orientation = 6;
+  three[0].directionDegrees = "123.45";
+  three[0].directionNorth = 'T';
   three[2].orientation = 8;
-  WriteBytes(templatePath_, "[{velq_orientations}]|{velq_file_count}");
+  three[2].directionDegrees = "0";
+  three[2].directionNorth = 'M';
+  // Never written by the reader; the list keeps its shape all the same.
+  std::vector<PhotoEntry> odd = ThreePhotos();
+  odd[0].directionDegrees = "1];alert(1);//";
+  odd[0].directionNorth = 'T';
+  odd[1].directionDegrees = "90";
+  odd[1].directionNorth = '"';
+  WriteBytes(templatePath_, "[{velq_orientations}]|[{velq_directions}]|{velq_file_count}");
   ASSERT_TRUE(Write(three, 3));
-  EXPECT_EQ(ReadBytes(albumPath_), "[6,1,8]|3\r\n");
+  EXPECT_EQ(ReadBytes(albumPath_), "[6,1,8]|[[123.45,\"T\"],null,[0,\"M\"]]|3\r\n");
   ASSERT_TRUE(Write(three, 1));
-  EXPECT_EQ(ReadBytes(albumPath_), "[6]|1\r\n");
+  EXPECT_EQ(ReadBytes(albumPath_), "[6]|[[123.45,\"T\"]]|1\r\n");
+  ASSERT_TRUE(Write(odd, 2));
+  EXPECT_EQ(ReadBytes(albumPath_), "[1,1]|[[NaN,\"T\"],null]|2\r\n");
 
   const fs::path golden = SourceDir() / "tests/album/golden";
   templatePath_ = golden / "page_template.html";

@@ -313,6 +313,51 @@ TEST(PhotoReaderOrientation, NoneThatCanBeUsedIsUpright) {
   }
 }
 
+// --- The direction the camera faced, as the page gets it ---------------------------------------
+
+Bytes PhotoFacing(std::vector<testing::EntrySpec> entries) {
+  ExifBlockSpec exif = CameraExif("N", kEiffelLatitude, "E", kEiffelLongitude);
+  for (auto& entry : entries) exif.gpsIfd->entries.push_back(std::move(entry));
+  return Photo(exif);
+}
+
+TEST(PhotoReaderDirection, DegreesAndNorthOrNothing) {
+  const auto ref = [](const char* letter) { return Ascii(testing::kGpsImgDirectionRef, letter); };
+  const auto degrees = [](std::uint32_t numerator, std::uint32_t denominator) {
+    return Rationals(testing::kGpsImgDirection, {{numerator, denominator}});
+  };
+  const struct {
+    const char* name;
+    std::vector<testing::EntrySpec> entries;
+    const char* degrees;
+    char north;
+  } rows[] = {
+      {"TrueNorth", {ref("T"), degrees(12345, 100)}, "123.45", 'T'},
+      {"MagneticNorth", {ref("M"), degrees(90, 1)}, "90", 'M'},
+      // EXIF's default reference is true north.
+      {"NoReference", {degrees(270, 1)}, "270", 'T'},
+      {"FullCircleAndMore", {ref("T"), degrees(725, 1)}, "5", 'T'},
+      {"UnknownReference", {ref("X"), degrees(90, 1)}, "", 0},
+      {"ZeroDenominator", {ref("T"), degrees(90, 0)}, "", 0},
+      {"ReferenceOnly", {ref("M")}, "", 0},
+      {"None", {}, "", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder dir;
+    WriteFile(dir.path() / "photo.jpg", PhotoFacing(row.entries));
+    PhotoTexts texts;
+    texts.directionDegrees = "before";
+    texts.directionNorth = 'Q';
+    ASSERT_EQ(PhotoReader(dir.path() / "photo.jpg", texts), PhotoReadOk);
+    EXPECT_EQ(texts.directionDegrees, row.degrees);
+    EXPECT_EQ(texts.directionNorth, row.north);
+    // The position is read as it always was.
+    EXPECT_EQ(texts.latitudeText, "48.8566666666667");
+    EXPECT_EQ(texts.longitudeText, "2.29453333333333");
+  }
+}
+
 // The samples of tests/exif/samples, made by heif-enc from a JPEG with the fixture writer's
 // EXIF block (tests/support/make_heif_samples.cpp): real files, with the boxes, grids and
 // thumbnails an encoder writes.
@@ -634,6 +679,7 @@ std::string Describe(const ExifInfo& i) {
       << " gpsLat=" << i.gpsLatDegrees << "," << i.gpsLatMinutes << "," << i.gpsLatSeconds << ","
       << int{i.gpsLatRef} << " gpsLon=" << i.gpsLonDegrees << "," << i.gpsLonMinutes << ","
       << i.gpsLonSeconds << "," << int{i.gpsLonRef}
+      << " gpsImgDirection=" << i.gpsImgDirection.value_or(-1) << "," << int{i.gpsImgDirectionRef}
       << " lensFNumberAtMinFocal=" << i.lensFNumberAtMinFocal
       << " lensFNumberAtMaxFocal=" << i.lensFNumberAtMaxFocal
       << " lensMinFocalLength=" << i.lensMinFocalLength

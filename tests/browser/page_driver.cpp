@@ -8,7 +8,8 @@
 // latitude, longitude, short longitude) as the hexadecimal digits of their bytes, separated by
 // single spaces; "-" stands for an empty text. A seventh field, when present, is the photo's
 // thumbnail (the bytes of a small JPEG), given the same way; an eighth, its orientation as a
-// decimal number. The log goes to standard output.
+// decimal number; a ninth, the direction the camera faced as degrees and a letter ("90T"), or
+// "-" for none. The log goes to standard output.
 // Exit status: 0 a page was written, 1 none was (no photo), 2 an error (message on stderr).
 #include <cstdint>
 #include <cstdio>
@@ -74,13 +75,20 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path,
     if (fields >> thumbnail) thumbnail = FromHex(thumbnail);
     std::string orientation;
     fields >> orientation;
+    std::string direction;
+    fields >> direction;
     std::string extra;
-    if (fields >> extra) throw std::invalid_argument("a line has more than eight fields: " + line);
+    if (fields >> extra) throw std::invalid_argument("a line has more than nine fields: " + line);
     PhotoEntry& entry = table.emplace_back(
         PhotoEntry{FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
                    FromHex(f[5]), thumbnails.emplace_back(std::move(thumbnail))});
-    if (!orientation.empty())
+    if (!orientation.empty()) {
       entry.orientation = static_cast<std::uint16_t>(std::stoul(orientation));
+    }
+    if (!direction.empty() && direction != "-") {
+      entry.directionDegrees = direction.substr(0, direction.size() - 1);
+      entry.directionNorth = direction.back();
+    }
   }
   return table;
 }

@@ -46,7 +46,7 @@ export function runCli(args) {
 // Writes a page from a table of texts. Texts are strings (written as UTF-8) or Buffers
 // (written byte for byte), so a test can hand over bytes that are not UTF-8. A row's
 // `thumbnail` (a Buffer of JPEG bytes) becomes the photo's thumbnail, its `orientation` (a
-// number) the orientation the page is told.
+// number) the orientation the page is told, its `direction` ("90T") the direction.
 export function writePageFromTable(rows, albumPath, template = templatePath) {
   const hex = (text) => {
     const bytes = Buffer.isBuffer(text) ? text : Buffer.from(String(text), 'utf8');
@@ -54,8 +54,8 @@ export function writePageFromTable(rows, albumPath, template = templatePath) {
   };
   const lines = rows.map((row) =>
     [row.name, row.time, row.lat, row.latShort ?? row.lat, row.lng, row.lngShort ?? row.lng,
-      row.thumbnail ?? ''].map(hex).concat(row.orientation === undefined ? [] : [String(row.orientation)])
-      .join(' '));
+      row.thumbnail ?? ''].map(hex).concat(row.orientation === undefined && row.direction === undefined
+      ? [] : [String(row.orientation ?? 1), row.direction ?? '-']).join(' '));
   const tableFile = `${albumPath}.table`;
   writeFileSync(tableFile, lines.join('\n') + '\n');
   execFileSync(pageDriver, [template, albumPath, tableFile], { encoding: 'utf8' });

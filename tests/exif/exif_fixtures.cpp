@@ -184,6 +184,12 @@ std::string Describe(const ExifInfo& info) {
   number("gpsLonMinutes", info.gpsLonMinutes);
   number("gpsLonSeconds", info.gpsLonSeconds);
   letter("gpsLonRef", info.gpsLonRef);
+  if (info.gpsImgDirection) {
+    number("gpsImgDirection", *info.gpsImgDirection);
+  } else {
+    out << "gpsImgDirection=none\n";
+  }
+  letter("gpsImgDirectionRef", info.gpsImgDirectionRef);
   number("lensFNumberAtMinFocal", info.lensFNumberAtMinFocal);
   number("lensFNumberAtMaxFocal", info.lensFNumberAtMaxFocal);
   number("lensMinFocalLength", info.lensMinFocalLength);

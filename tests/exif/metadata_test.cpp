@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "exif/exif.h"
 #include "tests/exif/exif_fixtures.h"
@@ -249,6 +251,84 @@ INSTANTIATE_TEST_SUITE_P(GpsTable, GpsTest,
                          ::testing::Combine(::testing::ValuesIn(kGpsCases),
                                             ::testing::ValuesIn(kOrders)),
                          [](const ::testing::TestParamInfo<GpsTest::ParamType>& p) {
+                           return std::string(std::get<0>(p.param).name) + "_" +
+                                  OrderName(std::get<1>(p.param));
+                         });
+
+// The direction the camera faced, and its north.
+struct DirectionCase {
+  const char* name;
+  std::vector<EntrySpec> entries;
+  std::optional<double> direction;
+  char ref;
+};
+
+EntrySpec Direction(std::uint32_t numerator, std::uint32_t denominator) {
+  return testing::Rationals(testing::kGpsImgDirection, {{numerator, denominator}});
+}
+EntrySpec DirectionRef(const char* letter) {
+  return testing::Ascii(testing::kGpsImgDirectionRef, letter);
+}
+
+const DirectionCase kDirectionCases[] = {
+    {"TrueNorth", {DirectionRef("T"), Direction(12345, 100)}, 123.45, 'T'},
+    {"MagneticRefAfter", {Direction(90, 1), DirectionRef("M")}, 90, 'M'},
+    {"NoRef", {Direction(270, 1)}, 270, '?'},
+    {"RefWithoutDirection", {DirectionRef("T")}, std::nullopt, 'T'},
+    {"None", {}, std::nullopt, '?'},
+    {"ZeroDenominator", {DirectionRef("T"), Direction(90, 0)}, std::nullopt, 'T'},
+    {"ZeroOverZero", {Direction(0, 0)}, std::nullopt, '?'},
+    {"Zero", {Direction(0, 1)}, 0, '?'},
+    {"FullCircleIsNorth", {Direction(360, 1)}, 0, '?'},
+    {"AboveFullCircleTakenModulo", {Direction(72050, 100)}, 0.5, '?'},
+    {"LargestRational", {Direction(0xFFFFFFFF, 1)}, std::fmod(4294967295.0, 360), '?'},
+    {"JustBelowFullCircle", {Direction(35999, 100)}, 359.99, '?'},
+    {"LaterZeroDenominatorClears", {Direction(90, 1), Direction(90, 0)}, std::nullopt, '?'},
+    {"SignedRationalIgnored",
+     {testing::SignedRationals(testing::kGpsImgDirection, {{-90, 1}})},
+     std::nullopt,
+     '?'},
+    {"ShortIgnored", {testing::Shorts(testing::kGpsImgDirection, {90})}, std::nullopt, '?'},
+    {"CountZeroIgnored", {WithCount(Direction(90, 1), 0)}, std::nullopt, '?'},
+    {"ValuesOutsideBlock",
+     {testing::FieldEntry(testing::kGpsImgDirection, testing::kTypeRational, 1, 0xFFFFFFF0)},
+     std::nullopt,
+     '?'},
+};
+
+void PrintTo(const DirectionCase& row, std::ostream* out) { *out << row.name; }
+
+class DirectionTest : public ::testing::TestWithParam<std::tuple<DirectionCase, ByteOrder>> {};
+
+TEST_P(DirectionTest, FillsTheDirectionAndLeavesThePositionAlone) {
+  const auto& [row, order] = GetParam();
+  ExifInfo info;
+  ASSERT_EQ(ParseSpec(GpsOnly(order, row.entries), info), ExifOk);
+  EXPECT_EQ(info.gpsImgDirection, row.direction);
+  EXPECT_EQ(info.gpsImgDirectionRef, row.ref);
+
+  // The same tags beside a whole position change none of the position's values.
+  std::vector<EntrySpec> position = {LatRef("S"),
+                                     Lat(kLat),
+                                     LonRef("W"),
+                                     Lon(kLon),
+                                     testing::ByteValues(testing::kGpsAltitudeRef, {1}),
+                                     testing::Rationals(testing::kGpsAltitude, {{25, 2}}),
+                                     testing::Rationals(testing::kGpsDop, {{12, 10}})};
+  ExifInfo plain;
+  ASSERT_EQ(ParseSpec(GpsOnly(order, position), plain), ExifOk);
+  position.insert(position.begin() + 2, row.entries.begin(), row.entries.end());
+  ExifInfo both;
+  ASSERT_EQ(ParseSpec(GpsOnly(order, position), both), ExifOk);
+  both.gpsImgDirection = plain.gpsImgDirection;
+  both.gpsImgDirectionRef = plain.gpsImgDirectionRef;
+  EXPECT_EQ(testing::Describe(both), testing::Describe(plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectionTable, DirectionTest,
+                         ::testing::Combine(::testing::ValuesIn(kDirectionCases),
+                                            ::testing::ValuesIn(kOrders)),
+                         [](const ::testing::TestParamInfo<DirectionTest::ParamType>& p) {
                            return std::string(std::get<0>(p.param).name) + "_" +
                                   OrderName(std::get<1>(p.param));
                          });

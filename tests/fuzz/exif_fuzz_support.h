@@ -61,6 +61,9 @@ inline bool SameRecord(const ExifInfo& a, const ExifInfo& b) {
          Same(a.gpsLatSeconds, b.gpsLatSeconds) && a.gpsLatRef == b.gpsLatRef &&
          Same(a.gpsLonDegrees, b.gpsLonDegrees) && Same(a.gpsLonMinutes, b.gpsLonMinutes) &&
          Same(a.gpsLonSeconds, b.gpsLonSeconds) && a.gpsLonRef == b.gpsLonRef &&
+         a.gpsImgDirection.has_value() == b.gpsImgDirection.has_value() &&
+         Same(a.gpsImgDirection.value_or(0), b.gpsImgDirection.value_or(0)) &&
+         a.gpsImgDirectionRef == b.gpsImgDirectionRef &&
          Same(a.lensFNumberAtMinFocal, b.lensFNumberAtMinFocal) &&
          Same(a.lensFNumberAtMaxFocal, b.lensFNumberAtMaxFocal) &&
          Same(a.lensMinFocalLength, b.lensMinFocalLength) &&

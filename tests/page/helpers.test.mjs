@@ -170,6 +170,26 @@ describe('the album from the program\'s lists', () => {
     assert.deepEqual(plain(album.photos.map((p) => p.thumbnail)), [jpeg, '', jpeg, '', '', '']);
   });
 
+  test('orientations 1 to 8 are taken, anything else is upright; directions need degrees and T or M', () => {
+    const six = {
+      names: ['a', 'b', 'c', 'd', 'e', 'f'].map((n) => `${n}.jpg`),
+      times: [0, 1, 2, 3, 4, 5].map((m) => `2023:05:14 09:0${m}:00`),
+      positions: Array(6).fill([38.7, -9.1]),
+      count: 6,
+      orientations: [6, 0, 9, '6', 2.5, 8],
+      directions: [[90, 'T'], [400.5, 'M'], [NaN, 'T'], [90, 'X'], null, [359.6, 'T']],
+    };
+    const made = photos.buildAlbum(six, texts).photos;
+    assert.deepEqual(plain(made.map((p) => p.orientation)), [6, 1, 1, 1, 1, 8]);
+    assert.deepEqual(plain(made.map((p) => p.direction)),
+      [{ degrees: 90, north: 'T' }, { degrees: 40.5, north: 'M' }, null, null, null, { degrees: 359.6, north: 'T' }]);
+    assert.deepEqual(plain(made.map((p) => p.directionLabel)), ['Camera faced 90\u00B0 from true north',
+      'Camera faced 41\u00B0 from magnetic north', '', '', '', 'Camera faced 0\u00B0 from true north']);
+    // A page without the lists: every photo upright, none with a direction.
+    const without = photos.buildAlbum({ ...six, orientations: undefined, directions: 'x' }, texts).photos;
+    assert.ok(without.every((p) => p.orientation === 1 && p.direction === null));
+  });
+
   test('the thumbnails\' list is read from its text as JSON reads it', () => {
     const rows = [
       ['the program\'s list', `["${jpeg}","","${jpeg}"]`, [jpeg, '', jpeg]],
@@ -219,7 +239,7 @@ describe('the album from the program\'s lists', () => {
     assert.match(photos.summaryText(spread, texts, '2024-05-14'), /^1 photo \u00B7 .+ \u00B7 Day 2 of 2$/);
   });
 
-  test('the page reads names, times, positions, count, orientations and thumbnails; the other lists are kept for other templates', () => {
+  test('the page reads names, times, positions, count, orientations, directions and thumbnails; the other lists are kept for other templates', () => {
     const read = new Set();
     const watched = new Proxy({ ...data, markerPositions: [[1, 2]], first: [1, 2] }, {
       get(target, key) {
@@ -228,14 +248,14 @@ describe('the album from the program\'s lists', () => {
       },
     });
     const withAll = photos.buildAlbum(watched, texts);
-    assert.deepEqual([...read].sort(), ['count', 'names', 'orientations', 'positions', 'thumbnails', 'times']);
+    assert.deepEqual([...read].sort(), ['count', 'directions', 'names', 'orientations', 'positions', 'thumbnails', 'times']);
     const seen = (a) => plain(a.photos.map((p) => [p.name, p.kind, p.position, p.spot?.index]));
     assert.deepEqual(seen(withAll), seen(album));
     // The page's other parts take the album, not the lists; only the late thumbnails are read.
     const main = readFileSync(join(scripts, 'main.js'), 'utf8');
     assert.deepEqual([...new Set(main.match(/\bdata\.\w+/g))], ['data.thumbnails']);
     const template = readFileSync(join(scripts, '../template.html'), 'utf8');
-    assert.match(template, /<!-- note: The lists this page reads are names, times, positions, count and/);
+    assert.match(template, /<!-- note: The lists this page reads are names, times, positions, count, orientations and/);
     assert.match(template, /markerPositions: \[\{velq_latlngs_short\}\],\n\s*first: \[\{velq_lat_long_photo_1\}\],/);
   });
 

@@ -94,6 +94,8 @@ inline constexpr std::uint16_t kGpsLongitude = 4;
 inline constexpr std::uint16_t kGpsAltitudeRef = 5;
 inline constexpr std::uint16_t kGpsAltitude = 6;
 inline constexpr std::uint16_t kGpsDop = 11;
+inline constexpr std::uint16_t kGpsImgDirectionRef = 16;
+inline constexpr std::uint16_t kGpsImgDirection = 17;
 
 // One piece of an entry's values: `width` bytes (1, 2 or 4) holding `value`, written in the
 // block's byte order when the block is laid out. Raw bytes are pieces of width 1.

@@ -206,6 +206,25 @@
     });
     var pinIcon = L.divIcon({ className: 'photo-pin', iconSize: [16, 16], html: '' });
     var currentIcon = L.divIcon({ className: 'current-pin', iconSize: [22, 22], html: '' });
+
+    // A cone out of the marker towards where the camera faced, north up. It starts clear of
+    // the marker's disc, so it never covers it; a dashed edge where the degrees count from
+    // magnetic north, which is not the map's.
+    var ConePath = 'M-5.9 -11.6L-14.6 -27.4A31 31 0 0 1 14.6 -27.4L5.9 -11.6A13 13 0 0 0 -5.9 -11.6Z';
+    function cone(direction) {
+      return '<svg class="photo-cone' + (direction.north === 'M' ? ' is-magnetic' : '') +
+          '" viewBox="-32 -32 64 64" aria-hidden="true" focusable="false" style="transform: ' +
+          'translate(-50%, -50%) rotate(' + direction.degrees.toFixed(1) + 'deg)"><path d="' +
+          ConePath + '"/></svg>';
+    }
+    function photoIcon(photo) {
+      if (!photo.direction) return pinIcon;
+      return L.divIcon({ className: 'photo-pin has-cone', iconSize: [16, 16], html: cone(photo.direction) });
+    }
+    function chosenIcon(photo) {
+      if (!photo.direction) return currentIcon;
+      return L.divIcon({ className: 'current-pin has-cone', iconSize: [22, 22], html: cone(photo.direction) });
+    }
     function spotIcon(n) {
       return L.divIcon({ className: 'photo-pin photo-spot', iconSize: [26, 26], html: '<span>' + n + '</span>' });
     }
@@ -280,7 +299,7 @@
       bySpot.forEach(function (spotPhotos, spot) {
         var first = spotPhotos[0];
         var marker = L.marker(spot.position, {
-          icon: spotPhotos.length > 1 ? spotIcon(spotPhotos.length) : pinIcon,
+          icon: spotPhotos.length > 1 ? spotIcon(spotPhotos.length) : photoIcon(first),
           riseOnHover: true,
           keyboard: true,
           photos: spotPhotos
@@ -445,6 +464,7 @@
       flight++;
       var mine = flight;
       currentMarker.setLatLng(photo.position);
+      currentMarker.setIcon(chosenIcon(photo));
       if (!map.hasLayer(currentMarker)) currentMarker.addTo(map);
       popup.setLatLng(photo.position).setContent(popupContent(photo));
       popup.openOn(map);

@@ -20,6 +20,24 @@
     return typeof value === 'number' && value % 1 === 0 && value >= 1 && value <= 8 ? value : 1;
   }
 
+  // The direction the camera faced: { degrees from 0 up to 360, north: 'T' (true) or 'M'
+  // (magnetic) }, or null.
+  function directionAt(list, i) {
+    var value = Array.isArray(list) && i < list.length ? list[i] : null;
+    if (!Array.isArray(value) || typeof value[0] !== 'number' || !isFinite(value[0]) ||
+        (value[1] !== 'T' && value[1] !== 'M')) {
+      return null;
+    }
+    return { degrees: (value[0] % 360 + 360) % 360, north: value[1] };
+  }
+
+  // "Camera faced 124 degrees from true north" (with the degree sign): whole degrees, as a
+  // compass reads them.
+  function directionText(direction) {
+    return 'Camera faced ' + Math.round(direction.degrees) % 360 + '\u00B0 from ' +
+        (direction.north === 'M' ? 'magnetic' : 'true') + ' north';
+  }
+
   // The photos in the page's order: those with a capture time and a position in the order they
   // were taken (which is the table's), then those without a capture time, then those whose
   // position is missing or outside the globe. Each kind is shown apart in the list; only the
@@ -56,8 +74,10 @@
         rawPosition: texts.isPair(raw) ? raw : null,
         position: texts.inRange(raw) ? [raw[0], raw[1]] : null,
         thumbnail: thumbnailAt(data.thumbnails, i),
-        orientation: orientationAt(data.orientations, i)
+        orientation: orientationAt(data.orientations, i),
+        direction: directionAt(data.directions, i)
       };
+      photo.directionLabel = photo.direction ? directionText(photo.direction) : '';
       photo.label = texts.displayText(photo.name);
       photo.when = texts.parseCaptureTime(photo.time);
       lazyText(photo, 'timeLabel', timeLabelOf);

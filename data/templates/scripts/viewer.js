@@ -59,6 +59,16 @@
       missing.hidden = false;
     }
 
+    // Where the camera faced, with an arrow turned that way (north up, as on the map).
+    var direction = document.getElementById('viewer-direction');
+    function showDirection(facing, label) {
+      direction.hidden = !facing;
+      text('viewer-direction-text', label);
+      if (facing) {
+        document.getElementById('viewer-direction-arrow').style.transform = 'rotate(' + facing.degrees + 'deg)';
+      }
+    }
+
     function show(position) {
       at = position;
       var photo = sequence[at];
@@ -75,6 +85,7 @@
       text('viewer-name', photo.label);
       text('viewer-time', photo.timeLabel);
       text('viewer-place', photo.placeLabel);
+      showDirection(photo.direction, photo.directionLabel);
       text('viewer-index', (at + 1) + ' / ' + sequence.length);
       link.href = photo.url;
       prevButtons.forEach(function (b) { b.disabled = at === 0; });
