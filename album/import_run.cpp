@@ -15,6 +15,7 @@
 #include "album/photo_reader.h"
 #include "album/photo_table.h"
 #include "album/track.h"
+#include "album/track_route.h"
 #include "base/number_text.h"
 #include "platform/paths.h"
 #include "platform/read_ahead.h"
@@ -250,6 +251,9 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   std::size_t count = 0;
   std::filesystem::path albumPath;
+  // The instants of the first and last photo in the album, which bound the route drawn.
+  std::optional<std::int64_t> earliest;
+  std::optional<std::int64_t> latest;
   for (std::size_t i = 0; i < picked.size(); ++i) {
     if (!withTracks) host.PhotoStarted(i, picked.size());
     const std::filesystem::path& photoPath = picked[i];
@@ -294,6 +298,11 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.directionDegrees = texts.directionDegrees;
         entry.directionNorth = texts.directionNorth;
         ++count;
+        if (withTracks && instants[i].unixMs) {
+          const std::int64_t instant = *instants[i].unixMs;
+          earliest = std::min(earliest.value_or(instant), instant);
+          latest = std::max(latest.value_or(instant), instant);
+        }
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");
         if (withTracks) {
@@ -306,7 +315,13 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   SortPhotos(PhotoTable, count);
   if (count > 0) SpreadCoincidentPositions(PhotoTable, count);
-  const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host);
+  std::vector<TrackSegment> route;
+  if (earliest) {
+    const std::int64_t maxGapMs = trackSettings.maxGapSeconds * 1000;
+    route = TrackRoute(
+        tracks, {.fromMs = *earliest - maxGapMs, .toMs = *latest + maxGapMs, .maxGapMs = maxGapMs});
+  }
+  const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host, route);
   return written ? ImportOutcome::PageWritten : ImportOutcome::NoPhotoAccepted;
 }
 

@@ -27,7 +27,7 @@ struct PhotoEntry {
   std::string_view thumbnail;
   // The instant the photo was taken, when the photo names its own zone (OffsetTimeOriginal):
   // milliseconds since 1970 in UTC, and that zone in minutes east of UTC.
-  std::optional<std::int64_t> zonedInstantMs;
+  std::optional<std::int64_t> zonedInstantMs{};
   int zoneMinutes = 0;
   // Placed from a track log rather than by its own GPS position.
   bool positionFromTrack = false;
