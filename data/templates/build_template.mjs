@@ -42,7 +42,7 @@ function depfilePathText(path) {
 const Placeholders = [
   '{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
   '{velq_latlngs_short}', '{velq_file_count}', '{velq_orientations}',
-  '{velq_directions}', '{velq_thumbnails}',
+  '{velq_directions}', '{velq_track}', '{velq_position_sources}', '{velq_thumbnails}',
 ];
 
 function fail(message) {

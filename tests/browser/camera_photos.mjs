@@ -92,10 +92,11 @@ const degrees = (value) => [[Math.round(Math.abs(value) * 1e6), 1e6], [0, 1], [0
 
 // A camera's JPEG: `body` (a JPEG stream from the browser) with an EXIF APP1 segment after its
 // start marker. `orientation` and `direction` ({ value: [numerator, denominator], ref }) are
-// left out when not given, as are the thumbnail's bytes.
+// left out when not given, as are the thumbnail's bytes; without `lat` the photo has no GPS
+// position, as most cameras' photos.
 export function cameraJpeg(body, { time, lat, lng, orientation, direction, thumbnail }) {
   const ifd0 = orientation === undefined ? [] : [short(0x0112, orientation)];
-  const gps = [
+  const gps = lat === undefined ? [] : [
     ascii(1, lat < 0 ? 'S' : 'N'), rationals(2, degrees(lat)),
     ascii(3, lng < 0 ? 'W' : 'E'), rationals(4, degrees(lng)),
   ];

@@ -3,13 +3,16 @@
 // album library, so the browser tests can feed it texts no photo file could carry (a name
 // holding a slash, a capture time of any bytes) and tables of any size.
 //
-// Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE
+// Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE [TRACK_FILE]
 // TABLE_FILE holds one photo a line: its six texts (file name, capture time, latitude, short
 // latitude, longitude, short longitude) as the hexadecimal digits of their bytes, separated by
 // single spaces; "-" stands for an empty text. A seventh field, when present, is the photo's
 // thumbnail (the bytes of a small JPEG), given the same way; an eighth, its orientation as a
 // decimal number; a ninth, the direction the camera faced as degrees and a letter ("90T"), or
-// "-" for none. The log goes to standard output.
+// "-" for none; a tenth, where its position came from ("track" for the track, "-" its own GPS).
+// TRACK_FILE holds the route the page draws, as the import run would give it: one fix a line
+// (latitude, longitude, milliseconds since 1970, separated by spaces), an empty line between
+// segments. The log goes to standard output.
 // Exit status: 0 a page was written, 1 none was (no photo), 2 an error (message on stderr).
 #include <cstdint>
 #include <cstdio>
@@ -77,8 +80,10 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path,
     fields >> orientation;
     std::string direction;
     fields >> direction;
+    std::string source;
+    fields >> source;
     std::string extra;
-    if (fields >> extra) throw std::invalid_argument("a line has more than nine fields: " + line);
+    if (fields >> extra) throw std::invalid_argument("a line has more than ten fields: " + line);
     PhotoEntry& entry = table.emplace_back(
         PhotoEntry{FromHex(f[0]), FromHex(f[1]), FromHex(f[2]), FromHex(f[3]), FromHex(f[4]),
                    FromHex(f[5]), thumbnails.emplace_back(std::move(thumbnail))});
@@ -89,20 +94,44 @@ std::vector<PhotoEntry> ReadTable(const std::filesystem::path& path,
       entry.directionDegrees = direction.substr(0, direction.size() - 1);
       entry.directionNorth = direction.back();
     }
+    entry.positionFromTrack = source == "track";
   }
   return table;
 }
 
+std::vector<TrackSegment> ReadRoute(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  std::vector<TrackSegment> route(1);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) {
+      if (!route.back().empty()) route.emplace_back();
+      continue;
+    }
+    std::istringstream fields(line);
+    TrackFix fix;
+    if (!(fields >> fix.latitude >> fix.longitude >> fix.unixMs)) {
+      throw std::invalid_argument("a fix needs latitude, longitude and milliseconds: " + line);
+    }
+    route.back().push_back(fix);
+  }
+  if (route.back().empty()) route.pop_back();
+  return route;
+}
+
 int Main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "Usage: page_driver TEMPLATE ALBUM_PATH TABLE_FILE [TRACK_FILE]\n";
     return 2;
   }
   try {
     std::deque<std::string> thumbnails;
     const std::vector<PhotoEntry> table = ReadTable(argv[3], thumbnails);
     PrintingHost host;
-    return WriteAlbumPage(table, table.size(), argv[2], argv[1], host) ? 0 : 1;
+    const std::vector<TrackSegment> route =
+        argc == 5 ? ReadRoute(argv[4]) : std::vector<TrackSegment>{};
+    return WriteAlbumPage(table, table.size(), argv[2], argv[1], host, route) ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "page_driver: " << e.what() << '\n';
     return 2;

@@ -46,20 +46,31 @@ export function runCli(args) {
 // Writes a page from a table of texts. Texts are strings (written as UTF-8) or Buffers
 // (written byte for byte), so a test can hand over bytes that are not UTF-8. A row's
 // `thumbnail` (a Buffer of JPEG bytes) becomes the photo's thumbnail, its `orientation` (a
-// number) the orientation the page is told, its `direction` ("90T") the direction.
-export function writePageFromTable(rows, albumPath, template = templatePath) {
+// number) the orientation the page is told, its `direction` ("90T") the direction, its
+// `fromTrack` (true) that the track placed it. `track`, segments of [lat, lon, seconds] fixes,
+// is the route the page is given.
+export function writePageFromTable(rows, albumPath, template = templatePath, track = null) {
   const hex = (text) => {
     const bytes = Buffer.isBuffer(text) ? text : Buffer.from(String(text), 'utf8');
     return bytes.length ? bytes.toString('hex') : '-';
   };
   const lines = rows.map((row) =>
     [row.name, row.time, row.lat, row.latShort ?? row.lat, row.lng, row.lngShort ?? row.lng,
-      row.thumbnail ?? ''].map(hex).concat(row.orientation === undefined && row.direction === undefined
-      ? [] : [String(row.orientation ?? 1), row.direction ?? '-']).join(' '));
+      row.thumbnail ?? ''].map(hex).concat(row.orientation === undefined && row.direction === undefined &&
+        row.fromTrack === undefined
+      ? [] : [String(row.orientation ?? 1), row.direction ?? '-', row.fromTrack ? 'track' : '-']).join(' '));
   const tableFile = `${albumPath}.table`;
   writeFileSync(tableFile, lines.join('\n') + '\n');
-  execFileSync(pageDriver, [template, albumPath, tableFile], { encoding: 'utf8' });
+  const args = [template, albumPath, tableFile];
+  const trackFile = `${albumPath}.track`;
+  if (track) {
+    writeFileSync(trackFile, track.map((segment) =>
+      segment.map(([lat, lon, seconds]) => `${lat} ${lon} ${seconds * 1000}\n`).join('')).join('\n'));
+    args.push(trackFile);
+  }
+  execFileSync(pageDriver, args, { encoding: 'utf8' });
   rmSync(tableFile);
+  if (track) rmSync(trackFile);
 }
 
 // ---- A map tile made here: a light paper tone with a faint grid -------------------------

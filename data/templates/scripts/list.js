@@ -76,8 +76,15 @@
         var holder = parts.thumbs.holder(photo);
         var text = element('span', 'photo-text');
         text.appendChild(parts.dom.nameElement(photo.label, 'photo-name'));
-        text.appendChild(element('span', 'photo-time',
-            photo.kind === 'outside' ? photo.placeLabel : photo.timeLabel));
+        var time = element('span', 'photo-time',
+            photo.kind === 'outside' ? photo.placeLabel : photo.timeLabel);
+        // On the time's line, so every entry keeps the one height the list lays them out by.
+        if (photo.fromTrack) {
+          button.classList.add('from-track');
+          button.title = photo.label + ' \u00B7 position from the track';
+          time.appendChild(element('span', 'photo-source', ' \u00B7 position from the track'));
+        }
+        text.appendChild(time);
         button.appendChild(holder);
         button.appendChild(text);
         button.appendChild(element('span', 'photo-number', String(photo.index + 1)));

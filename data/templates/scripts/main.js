@@ -96,12 +96,23 @@
       choose(from, 'play');
       return true;
     },
-    next: function () {
+    // Along the track to the next photo when it covers the way there, straight to it else.
+    next: function (ms, arrived) {
       var to = nextVisible(current, 1);
       if (to < 0 || photos[to].kind !== 'timed') return false;
-      choose(to, 'play');
+      var path = album.track && current >= 0 && routeToggle.checked ? album.track.leg(photos[current], photos[to]) : null;
+      if (!path || path.length < 2) {
+        choose(to, 'play');
+        arrived();
+        return true;
+      }
+      mapView.travelAlong(path, Math.max(800, Math.min(5000, ms * 0.6)), function () {
+        choose(to, 'play');
+        arrived();
+      }, arrived);
       return true;
-    }
+    },
+    stop: function () { mapView.stopTravel(); }
   });
 
   // ---- Tools -----------------------------------------------------------------------------

@@ -205,6 +205,8 @@
       }
     });
     var pinIcon = L.divIcon({ className: 'photo-pin', iconSize: [16, 16], html: '' });
+    // A photo placed from the track is a ring: where it was taken is the track's word, not its own.
+    var trackPinIcon = L.divIcon({ className: 'photo-pin from-track', iconSize: [16, 16], html: '' });
     var currentIcon = L.divIcon({ className: 'current-pin', iconSize: [22, 22], html: '' });
 
     // A cone out of the marker towards where the camera faced, north up. It starts clear of
@@ -218,8 +220,9 @@
           ConePath + '"/></svg>';
     }
     function photoIcon(photo) {
-      if (!photo.direction) return pinIcon;
-      return L.divIcon({ className: 'photo-pin has-cone', iconSize: [16, 16], html: cone(photo.direction) });
+      var source = photo.fromTrack ? ' from-track' : '';
+      if (!photo.direction) return photo.fromTrack ? trackPinIcon : pinIcon;
+      return L.divIcon({ className: 'photo-pin has-cone' + source, iconSize: [16, 16], html: cone(photo.direction) });
     }
     function chosenIcon(photo) {
       if (!photo.direction) return currentIcon;
@@ -310,7 +313,7 @@
           get: function () {
             return spotPhotos.length > 1
               ? spotPhotos.length + ' photos here \u00B7 ' + first.timeLabel
-              : first.label + ' \u00B7 ' + first.timeLabel;
+              : first.label + ' \u00B7 ' + first.timeLabel + (first.fromTrack ? ' \u00B7 position from the track' : '');
           }
         });
         marker.on('click', function () {
@@ -325,10 +328,16 @@
     // ---- The route -------------------------------------------------------------------------
 
     var routeLayer = L.layerGroup();
-    var routeLine = L.polyline([], { color: '#264c73', weight: 3, opacity: 0.75, lineJoin: 'round', interactive: false });
+    // Straight from photo to photo where no track covers the way; dashed beside a track, whose
+    // line is the way itself.
+    var track = album.track;
+    var routeLine = L.polyline([], { color: '#264c73', weight: 3, opacity: 0.75, lineJoin: 'round', interactive: false,
+      dashArray: track ? '6 6' : null, className: 'route-straight' });
+    var trackLine = L.polyline([], { color: '#264c73', weight: 3.5, opacity: 0.85, lineJoin: 'round', interactive: false,
+      className: 'route-track' });
     var arrows = L.layerGroup();
     var ends = L.layerGroup();
-    routeLayer.addLayer(routeLine).addLayer(arrows).addLayer(ends);
+    routeLayer.addLayer(trackLine).addLayer(routeLine).addLayer(arrows).addLayer(ends);
     var routePhotos = [];
 
     // Beside the photo's own marker, up and to the right, so both show.
@@ -340,6 +349,7 @@
       if (!map.hasLayer(routeLayer)) return;
       var made = 0;
       for (var i = 1; i < routePhotos.length && made < 300; i++) {
+        if (track && track.leg(routePhotos[i - 1], routePhotos[i])) continue;
         var a = map.latLngToLayerPoint(routePhotos[i - 1].position);
         var b = map.latLngToLayerPoint(routePhotos[i].position);
         if (a.distanceTo(b) < 70) continue;
@@ -357,7 +367,22 @@
 
     function setRoute(photos) {
       routePhotos = photos;
-      routeLine.setLatLngs(photos.map(function (p) { return p.position; }));
+      if (track) {
+        // The track's segments where they run between the photos shown (all of it for the whole
+        // trip), and a straight line for each leg it does not cover.
+        var whole = photos.length === album.route.length;
+        var lines = whole ? track.segments.map(function (s) { return s.points; }) : [];
+        var straight = [];
+        for (var i = 1; i < photos.length; i++) {
+          var path = track.leg(photos[i - 1], photos[i]);
+          if (path && !whole) lines.push(path);
+          if (!path) straight.push([photos[i - 1].position, photos[i].position]);
+        }
+        trackLine.setLatLngs(lines);
+        routeLine.setLatLngs(straight);
+      } else {
+        routeLine.setLatLngs(photos.map(function (p) { return p.position; }));
+      }
       ends.clearLayers();
       if (photos.length > 1) {
         // Under the photos' markers and groups, which matter more where they meet.
@@ -409,6 +434,7 @@
       box.appendChild(element('p', 'popup-name', photo.label));
       box.appendChild(element('p', 'popup-line', photo.timeLabel));
       box.appendChild(element('p', 'popup-line', photo.placeLabel));
+      if (photo.fromTrack) box.appendChild(element('p', 'popup-line popup-source', 'position from the track'));
       var actions = element('div', 'popup-actions');
       var large = element('button', null, 'Large view');
       large.type = 'button';
@@ -461,6 +487,7 @@
     // end with the events the groups need to be drawn again.
     function showPhoto(photo) {
       if (!photo.position) return;
+      stopTravel();
       flight++;
       var mine = flight;
       currentMarker.setLatLng(photo.position);
@@ -483,6 +510,55 @@
       });
     }
 
+    // ---- Playback along the track ---------------------------------------------------------
+
+    var traveller = L.marker([0, 0], { icon: L.divIcon({ className: 'track-traveller', iconSize: [14, 14], html: '' }),
+      interactive: false, keyboard: false, zIndexOffset: 9000 });
+    var travel = 0;
+    var interrupted = null;
+    // Moves a marker along `path` in about `ms`, the map following it, then calls `done`; a
+    // photo chosen or a stop meanwhile ends it early with `cut` instead.
+    function travelAlong(path, ms, done, cut) {
+      stopTravel();
+      travel++;
+      var mine = travel;
+      interrupted = cut || null;
+      flight++;
+      map.closePopup();
+      currentMarker.remove();
+      var lengths = [0];
+      for (var i = 1; i < path.length; i++) lengths.push(lengths[i - 1] + L.latLng(path[i - 1]).distanceTo(path[i]));
+      var total = lengths[lengths.length - 1];
+      traveller.setLatLng(path[0]).addTo(map);
+      // The whole way in view, from the photo left to the one ahead.
+      map.fitBounds(L.latLngBounds(path), { padding: [40, 40], maxZoom: streetZoom(), animate: false });
+      var start = null;
+      function step(now) {
+        if (mine !== travel) return;
+        if (start === null) start = now;
+        var f = reduceMotion || total === 0 ? 1 : Math.min(1, (now - start) / ms);
+        var want = f * total, k = 1;
+        while (k < lengths.length - 1 && lengths[k] < want) k++;
+        var part = lengths[k] > lengths[k - 1] ? (want - lengths[k - 1]) / (lengths[k] - lengths[k - 1]) : 1;
+        var a = path[k - 1], b = path[k];
+        var here = [a[0] + (b[0] - a[0]) * part, a[1] + (b[1] - a[1]) * part];
+        traveller.setLatLng(here);
+        if (!map.getBounds().pad(-0.2).contains(here)) map.panTo(here, { animate: false });
+        if (f < 1) { requestAnimationFrame(step); return; }
+        traveller.remove();
+        interrupted = null;
+        done();
+      }
+      requestAnimationFrame(step);
+    }
+    function stopTravel() {
+      travel++;
+      traveller.remove();
+      var cut = interrupted;
+      interrupted = null;
+      if (cut) cut();
+    }
+
     function clearChoice() {
       flight++;
       map.closePopup();
@@ -496,6 +572,9 @@
       showAll: showAll,
       showRoute: showRoute,
       showPhoto: showPhoto,
+      travelAlong: travelAlong,
+      stopTravel: stopTravel,
+
       clearChoice: clearChoice,
       closePopup: function () { map.closePopup(); }
     };

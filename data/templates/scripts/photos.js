@@ -75,7 +75,9 @@
         position: texts.inRange(raw) ? [raw[0], raw[1]] : null,
         thumbnail: thumbnailAt(data.thumbnails, i),
         orientation: orientationAt(data.orientations, i),
-        direction: directionAt(data.directions, i)
+        direction: directionAt(data.directions, i),
+        // Placed from the trip's track log by its time, not by its own GPS.
+        fromTrack: textAt(data.positionSources, i) === 'track'
       };
       photo.directionLabel = photo.direction ? directionText(photo.direction) : '';
       photo.label = texts.displayText(photo.name);
@@ -114,7 +116,13 @@
 
     var first = timed.length ? timed[0].when : null;
     var last = timed.length ? timed[timed.length - 1].when : null;
-    var routePositions = timed.map(function (p) { return p.position; });
+    // The track drawn as the route, where the program wrote one: the trip's distance is then
+    // measured along it wherever it covers the way from one photo to the next.
+    var track = parts.track && Array.isArray(data.track) && data.track.length
+      ? parts.track.build(data.track, timed, texts) : null;
+    var routeLength = function (route) {
+      return track ? track.length(route) : texts.routeLength(route.map(function (p) { return p.position; }));
+    };
     // The days that have photos, in order: what the day filter offers and the title counts.
     var dayKeys = [];
     timed.forEach(function (p) { if (dayKeys.indexOf(p.day) < 0) dayKeys.push(p.day); });
@@ -129,7 +137,9 @@
       last: last,
       dayKeys: dayKeys,
       days: dayKeys.length,
-      distance: texts.routeLength(routePositions)
+      track: track,
+      routeLength: routeLength,
+      distance: routeLength(timed)
     };
   }
 
@@ -167,7 +177,8 @@
     if (day) {
       route = route.filter(function (p) { return p.day === day; });
       count = route.length;
-      distance = texts.routeLength(route.map(function (p) { return p.position; }));
+      distance = album.routeLength ? album.routeLength(route)
+        : texts.routeLength(route.map(function (p) { return p.position; }));
     }
     var out = [texts.plural(count, 'photo', 'photos')];
     if (route.length) out.push(texts.spanText(route[0].when, route[route.length - 1].when));

@@ -1,5 +1,5 @@
-// Play: the photos one after another in the order they were taken, the map following each,
-// with pause and a choice of speed.
+// Play: the photos one after another in the order they were taken, the map following each
+// (along the track, where one covers the way), with pause and a choice of speed.
 (function (parts) {
   'use strict';
 
@@ -26,10 +26,17 @@
       timer = setTimeout(advance, seconds() * 1000);
     }
 
+    // The next photo is shown at once, or at the end of the way along the track to it; the
+    // time to the one after counts from its arrival.
     function advance() {
       if (!playing) return;
-      if (!hooks.next()) { pause(); return; }
-      schedule();
+      var arrived = false;
+      var went = hooks.next(seconds() * 1000, function () {
+        arrived = true;
+        if (playing) schedule();
+      });
+      if (!went) { pause(); return; }
+      if (!arrived) clearTimeout(timer);
     }
 
     function play() {
@@ -44,6 +51,7 @@
     function pause() {
       playing = false;
       clearTimeout(timer);
+      if (hooks.stop) hooks.stop();
       render();
     }
 

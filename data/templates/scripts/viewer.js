@@ -84,7 +84,7 @@
       image.alt = photo.label;
       text('viewer-name', photo.label);
       text('viewer-time', photo.timeLabel);
-      text('viewer-place', photo.placeLabel);
+      text('viewer-place', photo.fromTrack ? photo.placeLabel + ' \u00B7 position from the track' : photo.placeLabel);
       showDirection(photo.direction, photo.directionLabel);
       text('viewer-index', (at + 1) + ' / ' + sequence.length);
       link.href = photo.url;
