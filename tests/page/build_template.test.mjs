@@ -11,7 +11,8 @@ import { fileURLToPath } from 'node:url';
 
 const builder = join(dirname(fileURLToPath(import.meta.url)), '../../data/templates/build_template.mjs');
 const placeholders = ['{velq_lat_long_photo_1}', '{velq_filenames}', '{velq_datetimes}', '{velq_latlngs}',
-  '{velq_latlngs_short}', '{velq_file_count}', '{velq_orientations}', '{velq_directions}', '{velq_thumbnails}'];
+  '{velq_latlngs_short}', '{velq_file_count}', '{velq_orientations}', '{velq_directions}', '{velq_track}',
+  '{velq_position_sources}', '{velq_thumbnails}'];
 
 test('the depfile names the output and every part the template names, blanks and # escaped; notes are left out', (t) => {
   const root = mkdtempSync(join(tmpdir(), 'velquist template #1 '));

@@ -10,10 +10,10 @@ import vm from 'node:vm';
 
 const scripts = join(dirname(fileURLToPath(import.meta.url)), '../../data/templates/scripts');
 const context = vm.createContext({ window: {} });
-for (const name of ['texts.js', 'dom.js', 'photos.js', 'map.js']) {
+for (const name of ['texts.js', 'dom.js', 'photos.js', 'track.js', 'map.js']) {
   vm.runInContext(readFileSync(join(scripts, name), 'utf8'), context, { filename: name });
 }
-const { texts, photos, map } = context.AlbumParts;
+const { texts, photos, track, map } = context.AlbumParts;
 // Arrays made inside the context are of its realm; compare their contents.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
@@ -239,7 +239,7 @@ describe('the album from the program\'s lists', () => {
     assert.match(photos.summaryText(spread, texts, '2024-05-14'), /^1 photo \u00B7 .+ \u00B7 Day 2 of 2$/);
   });
 
-  test('the page reads names, times, positions, count, orientations, directions and thumbnails; the other lists are kept for other templates', () => {
+  test('the page reads names, times, positions, count, orientations, directions, sources, the track and thumbnails; the other lists are kept for other templates', () => {
     const read = new Set();
     const watched = new Proxy({ ...data, markerPositions: [[1, 2]], first: [1, 2] }, {
       get(target, key) {
@@ -248,14 +248,15 @@ describe('the album from the program\'s lists', () => {
       },
     });
     const withAll = photos.buildAlbum(watched, texts);
-    assert.deepEqual([...read].sort(), ['count', 'directions', 'names', 'orientations', 'positions', 'thumbnails', 'times']);
+    assert.deepEqual([...read].sort(),
+      ['count', 'directions', 'names', 'orientations', 'positionSources', 'positions', 'thumbnails', 'times', 'track']);
     const seen = (a) => plain(a.photos.map((p) => [p.name, p.kind, p.position, p.spot?.index]));
     assert.deepEqual(seen(withAll), seen(album));
     // The page's other parts take the album, not the lists; only the late thumbnails are read.
     const main = readFileSync(join(scripts, 'main.js'), 'utf8');
     assert.deepEqual([...new Set(main.match(/\bdata\.\w+/g))], ['data.thumbnails']);
     const template = readFileSync(join(scripts, '../template.html'), 'utf8');
-    assert.match(template, /<!-- note: The lists this page reads are names, times, positions, count, orientations and/);
+    assert.match(template, /<!-- note: The lists this page reads are names, times, positions, count, orientations,/);
     assert.match(template, /markerPositions: \[\{velq_latlngs_short\}\],\n\s*first: \[\{velq_lat_long_photo_1\}\],/);
   });
 
@@ -265,6 +266,47 @@ describe('the album from the program\'s lists', () => {
     const noThumbnails = photos.buildAlbum({ ...data, thumbnails: undefined }, texts);
     assert.ok(noThumbnails.photos.every((p) => p.thumbnail === ''));
     assert.equal(photos.buildAlbum({ ...data, count: 'x' }, texts).photos.length, 0);
+  });
+});
+
+describe('the track', () => {
+  // Due east along the equator, a fix every 100 m (0.000899 degrees) and 50 s, and a second
+  // segment after a gap; a segment of one point, a point off the globe and one that is no
+  // point are left out.
+  const step = 100 / (6371008.8 * Math.PI / 180);
+  const east = (from, n, t0) => Array.from({ length: n }, (_, i) => [0, (from + i) * step, t0 + 50 * i]);
+  const list = [east(10, 11, 2000), east(0, 11, 1000), [[0, 1, 5]], [[0, 0, 1], [91, 0, 2], 'x', [0, step, 3]]];
+  const at = (metres) => ({ position: [0, metres / 100 * step] });
+
+  test('segments in the order of their times, each a list of points; what draws nothing is left out', () => {
+    const segments = track.readSegments(list);
+    assert.deepEqual(plain(segments.map((s) => s.times[0])), [1, 1000, 2000]);
+    assert.deepEqual(plain(segments[0].points), [[0, 0], [0, step]]);
+  });
+
+  test('photos are placed on the track in order, the first pass near them; far ones are not on it', () => {
+    const walk = [at(150), at(420), at(50_000), at(1420), at(380)];
+    const built = track.build(list.slice(0, 2), walk, texts);
+    assert.deepEqual(walk.map((p) => p.trackAnchor && [p.trackAnchor.segment, Number(p.trackAnchor.at.toFixed(3))]),
+      [[0, 1.5], [0, 4.2], null, [1, 4.2], null]);
+    // Along the track within a segment; none across segments or off the track.
+    assert.equal(Math.round(texts.routeLength(plain(built.leg(walk[0], walk[1])))), 270);
+    assert.equal(built.leg(walk[1], walk[3]), null);
+    assert.equal(built.leg(walk[1], walk[2]), null);
+    assert.equal(Math.round(built.length([walk[0], walk[1], walk[3]])), 270 + 1000);
+  });
+
+  test('an album with a track measures its distance along it, and knows where each photo came from', () => {
+    const times = ['2024:05:01 10:00:00', '2024:05:01 10:05:00'];
+    const wavy = [[[0, 0, 0], [0.001, 0.0005, 10], [0, 0.001, 20], [0.001, 0.0015, 30], [0, 0.002, 40]]];
+    const album = photos.buildAlbum({ names: ['a.jpg', 'b.jpg'], times, positions: [[0, 0], [0, 0.002]], count: 2,
+      positionSources: ['', 'track'], track: wavy }, texts);
+    assert.deepEqual(plain(album.photos.map((p) => p.fromTrack)), [false, true]);
+    const straight = texts.distance([0, 0], [0, 0.002]);
+    assert.ok(album.distance > 2 * straight, `${album.distance} m along, ${straight} m straight`);
+    const without = photos.buildAlbum({ names: ['a.jpg', 'b.jpg'], times, positions: [[0, 0], [0, 0.002]], count: 2 }, texts);
+    assert.equal(Math.round(without.distance), Math.round(straight));
+    assert.deepEqual(plain(without.photos.map((p) => p.fromTrack)), [false, false]);
   });
 });
 
