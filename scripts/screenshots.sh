@@ -2,7 +2,8 @@
 # Takes the README's pictures from a release build: the album page made of the example photos
 # (headless Chromium) and the window that made it (under xvfb-run, started with the photos as
 # the file manager's "Open with Velquist" starts it).
-# Writes docs/album-page.png and docs/window.png. Needs chromium, xvfb-run, xwininfo and
+# Writes docs/album-page.png and docs/window.png, and docs/album-page-track.png: the same
+# photos with the walk's track, the photos without GPS placed from it. Needs chromium, xvfb-run, xwininfo and
 # ImageMagick's import. Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,4 +37,14 @@ chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars --window-si
   --virtual-time-budget=5000 --screenshot="$work/album-page.png" \
   "file://$work/Lisbon/my_album.html" >/dev/null 2>&1
 convert "$work/album-page.png" -strip docs/album-page.png
-echo "wrote docs/window.png and docs/album-page.png"
+
+# With the phone's track of the walk: the route as walked, a photo placed from it chosen (#3).
+cp -r examples "$work/Lisbon with track"
+rm -f "$work/Lisbon with track/my_album.html"
+"$bin/velquist-cli" --no-open --camera-zone +01:00 --track examples/track/walk.gpx \
+  "$work/Lisbon with track" >/dev/null
+chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars --window-size=1200,760 \
+  --virtual-time-budget=5000 --screenshot="$work/album-page-track.png" \
+  "file://$work/Lisbon%20with%20track/my_album.html#3" >/dev/null 2>&1
+convert "$work/album-page-track.png" -strip docs/album-page-track.png
+echo "wrote docs/window.png, docs/album-page.png and docs/album-page-track.png"

@@ -2,16 +2,23 @@
 // Writes the sample photos of examples/: small real pictures drawn by ImageMagick, each given
 // an EXIF block by the fixture writer. Together they make a day's walk: photos in another
 // order by name than by capture time, three taken at the same spot, one in big-endian byte
-// order, one without a position, which the album leaves out, and one saved as a phone saves
-// it, HEIC with a thumbnail image, which heif-enc encodes keeping the EXIF block as its item.
+// order, one saved as a phone saves it, HEIC with a thumbnail image, which heif-enc encodes
+// keeping the EXIF block as its item, and three without a position, as a camera without GPS
+// takes them: the album leaves them out, unless the walk's track (track/walk.gpx, the phone's
+// log of the same day, in a folder of its own so that the folder of photos alone gives the
+// album without it) places them by their time.
 //
-// Usage: make_examples CONVERT HEIF_ENC OUT_DIR
+// Usage: make_examples CONVERT HEIF_ENC OUT_DIR (and OUT_DIR/track/walk.gpx)
 //   (CONVERT: ImageMagick's convert program; HEIF_ENC: heif-enc of libheif-examples)
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,8 @@ struct Example {
   const char* drawing;  // ImageMagick -draw primitives
   const char* ink;      // colour of the drawing
   bool hasPosition;
+  // Where it was taken: in the photo's GPS block, or, without one, where the walk's track
+  // passes at its time.
   double latitude;
   double longitude;
   const char* captureTime;
@@ -57,8 +66,17 @@ const Example Examples[] = {
      "polygon 0,480 0,330 80,280 160,330 160,300 250,240 340,300 340,280 430,220 520,280 "
      "640,240 640,480",
      "#b5523b", true, 38.71168, -9.13033, "2023:05:14 12:10:30", ByteOrder::Little},
+    {"tile-shop.jpg", "Tile shop", "#e0f7fa-#b2ebf2",
+     "rectangle 80,140 560,440 fill #1565c0 rectangle 120,180 220,280 rectangle 260,180 360,280 "
+     "rectangle 400,180 500,280 rectangle 120,320 220,420 rectangle 260,320 360,420 "
+     "rectangle 400,320 500,420",
+     "#fafafa", false, 38.70990, -9.13360, "2023:05:14 10:40:00", ByteOrder::Little},
+    {"stairs-to-alfama.jpg", "Stairs to Alfama", "#fff3e0-#ffe0b2",
+     "polygon 0,480 0,400 120,400 120,330 240,330 240,260 360,260 360,190 480,190 480,120 "
+     "640,120 640,480",
+     "#a1887f", false, 38.71270, -9.13110, "2023:05:14 11:50:00", ByteOrder::Little},
     {"lunch-no-position.jpg", "Lunch", "#fbe7c6-#f7c59f", "circle 320,300 320,420", "#ffffff",
-     false, 0, 0, "2023:05:14 13:05:00", ByteOrder::Little},
+     false, 38.71080, -9.13290, "2023:05:14 13:05:00", ByteOrder::Little},
     {"belem-tower.jpg", "Belem tower", "#a1c4fd-#e0f7fa",
      "rectangle 0,400 640,480 rectangle 280,170 360,410 rectangle 260,150 380,190", "#8d7b68", true,
      38.69157, -9.21598, "2023:05:14 16:40:00", ByteOrder::Little},
@@ -68,6 +86,62 @@ const Example Examples[] = {
      "fill #37474f circle 190,405 190,425 circle 450,405 450,425 line 320,220 300,150",
      "#78909c", true, 38.71172, -9.13041, "2023:05:14 14:20:15", ByteOrder::Little, true},
 };
+
+// The walk as the phone in a pocket logged it (UTC; the photos' clocks show Lisbon's summer
+// time, an hour ahead): where it was at each turn, dwells as two rows at one place. The photos
+// without GPS were taken where it passes at their times.
+struct Waypoint {
+  int hour;
+  int minute;
+  int second;
+  double latitude;
+  double longitude;
+};
+
+const Waypoint Walk[] = {
+    {8, 5, 0, 38.70590, -9.14380},      {8, 12, 5, 38.70775, -9.13652},
+    {8, 20, 0, 38.70775, -9.13652},     {8, 40, 0, 38.71040, -9.13780},
+    {9, 3, 40, 38.71211, -9.13939},     {9, 15, 0, 38.71211, -9.13939},
+    {9, 40, 0, 38.70990, -9.13360},     {10, 5, 0, 38.71200, -9.13250},
+    {10, 25, 12, 38.713905, -9.133453}, {10, 27, 0, 38.713905, -9.133453},
+    {10, 50, 0, 38.71270, -9.13110},    {11, 10, 30, 38.71168, -9.13033},
+    {11, 30, 0, 38.71168, -9.13033},    {11, 50, 0, 38.71100, -9.13180},
+    {12, 5, 0, 38.71080, -9.13290},     {13, 0, 0, 38.71080, -9.13290},
+    {13, 20, 15, 38.71172, -9.13041},   {13, 30, 0, 38.71172, -9.13041},
+    {13, 45, 0, 38.70590, -9.14380},    {14, 30, 0, 38.69700, -9.19000},
+    {15, 20, 0, 38.69500, -9.20600},    {15, 40, 0, 38.69157, -9.21598},
+    {15, 50, 0, 38.69157, -9.21598},
+};
+
+// A fix every 20 seconds along the walk, each a metre or two off the line as a phone's are.
+std::string WalkGpx() {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"Velquist examples\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+         "<trk><name>A day's walk in Lisbon</name><trkseg>\n";
+  const auto secondsOf = [](const Waypoint& w) { return w.hour * 3600 + w.minute * 60 + w.second; };
+  const int first = secondsOf(Walk[0]);
+  const int last = secondsOf(Walk[std::size(Walk) - 1]);
+  std::size_t leg = 0;
+  for (int t = first, k = 0; t <= last; t += 20, ++k) {
+    while (leg + 2 < std::size(Walk) && secondsOf(Walk[leg + 1]) <= t) ++leg;
+    const Waypoint& a = Walk[leg];
+    const Waypoint& b = Walk[leg + 1];
+    const double f = static_cast<double>(t - secondsOf(a)) / (secondsOf(b) - secondsOf(a));
+    const double latitude =
+        a.latitude + (b.latitude - a.latitude) * f + 0.000015 * std::sin(k * 0.7);
+    const double longitude =
+        a.longitude + (b.longitude - a.longitude) * f + 0.000018 * std::cos(k * 1.3);
+    char time[32];
+    std::snprintf(time, sizeof time, "2023-05-14T%02d:%02d:%02dZ", t / 3600, t / 60 % 60, t % 60);
+    out << std::fixed << std::setprecision(7) << "<trkpt lat=\"" << latitude << "\" lon=\""
+        << longitude << "\"><time>" << time << "</time></trkpt>\n";
+  }
+  out << "</trkseg></trk>\n</gpx>\n";
+  return out.str();
+}
 
 // heif-enc's thumbnail box: the size a phone's own thumbnail has.
 constexpr char kHeicThumbnailBox[] = "320";
@@ -119,6 +193,11 @@ int Main(int argc, char** argv) {
               << " bytes\n";
   }
   std::filesystem::remove(picture);
+  const std::string gpx = WalkGpx();
+  std::filesystem::create_directories(out / "track");
+  std::ofstream(out / "track" / "walk.gpx", std::ios::binary)
+      .write(gpx.data(), static_cast<std::streamsize>(gpx.size()));
+  std::cout << "walk.gpx " << gpx.size() << " bytes\n";
   return 0;
 }
 
