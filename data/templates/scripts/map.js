@@ -337,7 +337,8 @@
       className: 'route-track' });
     var arrows = L.layerGroup();
     var ends = L.layerGroup();
-    routeLayer.addLayer(trackLine).addLayer(routeLine).addLayer(arrows).addLayer(ends);
+    if (track) routeLayer.addLayer(trackLine);
+    routeLayer.addLayer(routeLine).addLayer(arrows).addLayer(ends);
     var routePhotos = [];
 
     // Beside the photo's own marker, up and to the right, so both show.
