@@ -137,6 +137,7 @@ struct AlbumLists {
   std::string positions;
   std::string shortPositions;
   std::string firstPosition;
+  std::string positionSources;
 };
 
 AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
@@ -160,6 +161,7 @@ AlbumLists BuildLists(std::span<const PhotoEntry> entries) {
     lists.shortPositions += ',';
     AppendNumber(lists.shortPositions, entry.longitudeShort);
     lists.shortPositions += ']';
+    lists.positionSources.append(comma).append(entry.positionFromTrack ? "\"track\"" : "\"\"");
   }
   if (!entries.empty()) {
     AppendNumber(lists.firstPosition, entries[0].latitudeShort);
@@ -251,7 +253,8 @@ void FillTemplate(std::string_view text, std::span<const Placeholder> placeholde
 
 bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
                     const std::filesystem::path& albumPath,
-                    const std::filesystem::path& templatePath, ImportHost& host) {
+                    const std::filesystem::path& templatePath, ImportHost& host,
+                    std::string_view trackList) {
   // The first entry asked for that the table does not hold, as a list names its index.
   if (count > table.size()) {
     throw ListIndexError("List index out of bounds (" + std::to_string(table.size()) + ")");
@@ -271,7 +274,7 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
 
   // The thumbnails come last: a template of the first six placeholders fills as it always has.
   const std::span<const PhotoEntry> entries = table.first(count);
-  const std::array<Placeholder, 7> placeholders{{
+  const std::array<Placeholder, 9> placeholders{{
       TextPlaceholder("{velq_lat_long_photo_1}", lists.firstPosition),
       TextPlaceholder("{velq_filenames}", lists.fileNames),
       TextPlaceholder("{velq_datetimes}", lists.captureTimes),
@@ -279,6 +282,8 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
       TextPlaceholder("{velq_latlngs_short}", lists.shortPositions),
       TextPlaceholder("{velq_file_count}", countText),
       {"{velq_thumbnails}", [entries](TextFileWriter& out) { WriteThumbnails(out, entries); }},
+      {"{velq_track}", [&trackList](TextFileWriter& out) { out.Write(trackList); }},
+      TextPlaceholder("{velq_position_sources}", lists.positionSources),
   }};
   TextFileWriter page(albumPath, templateText.encoding);
   FillTemplate(templateText.text, placeholders, page);

@@ -15,6 +15,7 @@
 #include "album/photo_reader.h"
 #include "album/photo_table.h"
 #include "album/track.h"
+#include "album/track_route.h"
 #include "base/number_text.h"
 #include "platform/paths.h"
 #include "platform/read_ahead.h"
@@ -250,6 +251,9 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   std::size_t count = 0;
   std::filesystem::path albumPath;
+  // The instants of the first and the last photo on the page, which bound the route drawn.
+  std::optional<std::int64_t> firstInstant;
+  std::optional<std::int64_t> lastInstant;
   for (std::size_t i = 0; i < picked.size(); ++i) {
     if (!withTracks) host.PhotoStarted(i, picked.size());
     const std::filesystem::path& photoPath = picked[i];
@@ -291,6 +295,11 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.zoneMinutes = zoned ? zoned->zoneMinutes : 0;
         entry.positionFromTrack = placed.has_value();
         ++count;
+        if (withTracks && instants[i].unixMs) {
+          const std::int64_t instant = *instants[i].unixMs;
+          if (!firstInstant || instant < *firstInstant) firstInstant = instant;
+          if (!lastInstant || instant > *lastInstant) lastInstant = instant;
+        }
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");
         if (withTracks) {
@@ -303,7 +312,13 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   SortPhotos(PhotoTable, count);
   if (count > 0) SpreadCoincidentPositions(PhotoTable, count);
-  const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host);
+  std::string route;
+  if (firstInstant && lastInstant) {
+    const std::int64_t maxGapMs = trackSettings.maxGapSeconds * 1000;
+    route = RouteListText(
+        PageRoute(tracks, *firstInstant - maxGapMs, *lastInstant + maxGapMs, maxGapMs));
+  }
+  const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host, route);
   return written ? ImportOutcome::PageWritten : ImportOutcome::NoPhotoAccepted;
 }
 

@@ -132,6 +132,20 @@ TEST_F(AlbumPageTest, OnePhotoGivesOneElementPerList) {
   EXPECT_EQ(host_.log, ClosingLines(1));
 }
 
+// The track's lists: the route as the caller gives it, and per photo in page order where its
+// position came from; without a track the route is empty and every photo's own.
+TEST_F(AlbumPageTest, TrackListsFillTheirPlaceholders) {
+  WriteBytes(templatePath_, "track: [{velq_track}]; sources: [{velq_position_sources}]");
+  std::vector<PhotoEntry> table = ThreePhotos();
+  table[1].positionFromTrack = true;
+  ASSERT_TRUE(WriteAlbumPage(table, 3, albumPath_, templatePath_, host_,
+                             "[[48.000000,2.000000,1717200000]]"));
+  EXPECT_EQ(ReadBytes(albumPath_),
+            "track: [[[48.000000,2.000000,1717200000]]]; sources: [\"\",\"track\",\"\"]\r\n");
+  ASSERT_TRUE(Write(ThreePhotos(), 2));
+  EXPECT_EQ(ReadBytes(albumPath_), "track: []; sources: [\"\",\"\"]\r\n");
+}
+
 // The placeholders are matched exactly, everywhere, and only in the template's own text.
 TEST_F(AlbumPageTest, PlaceholdersReplacedOnceEverywhereAndCaseSensitively) {
   std::vector<PhotoEntry> table = {Photo("{velq_datetimes}{velq_file_count}", "{velq_filenames}",
