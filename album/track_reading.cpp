@@ -107,9 +107,11 @@ std::string ReadByFormat(TrackInput& input, TrackBuilder& builder) {
     case TrackFormat::Xml:
       return ReadXmlTrack(stream, builder);
     case TrackFormat::Json:
+      return ReadJsonTrack(stream, builder);
     case TrackFormat::Nmea:
+      return ReadNmeaTrack(stream, builder);
     case TrackFormat::Zip:
-      return "not a track file (GPX, KML, KMZ, NMEA, GeoJSON or a location history)";
+      return ReadZippedTrack(input, builder);
   }
   return "not a track file";
 }
