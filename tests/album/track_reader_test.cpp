@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -262,6 +263,88 @@ TEST(TrackFileTest, DeepNestingIsRefused) {
   for (int i = 0; i < 1000; ++i) bytes += "<a>";
   const ReadOutcome outcome = ReadBytes(bytes);
   EXPECT_EQ(outcome.problem, "its elements nest too deeply");
+}
+
+// Files long enough that every chunk boundary of the streaming readers falls somewhere inside a
+// value: each gives all its fixes, the first and last as written.
+std::string Clock(int second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "2024-05-01T%02d:%02d:%02dZ", 8 + second / 3600,
+                second / 60 % 60, second % 60);
+  return text;
+}
+
+std::string LongGpx(int fixes) {
+  std::string text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
+  for (int i = 0; i < fixes; ++i) {
+    text += "<trkpt lat=\"" + std::to_string(10 + i * 1e-5) + "\" lon=\"" +
+            std::to_string(20 + i * 1e-5) + "\"><ele>12.5</ele><time>" + Clock(i) +
+            "</time></trkpt>\n";
+  }
+  return text + "</trkseg></trk></gpx>\n";
+}
+
+std::string LongRecords(int fixes) {
+  std::string text = "{\"locations\": [";
+  for (int i = 0; i < fixes; ++i) {
+    text += std::string(i ? "," : "") + "{\"latitudeE7\": " + std::to_string(100000000 + i * 100) +
+            ", \"longitudeE7\": " + std::to_string(200000000 + i * 100) +
+            ", \"accuracy\": 12, \"timestamp\": \"" + Clock(i) + "\"}";
+  }
+  return text + "]}";
+}
+
+std::string LongNmea(int fixes) {
+  std::string text;
+  for (int i = 0; i < fixes; ++i) {
+    char body[128];
+    // 10 degrees and i thousandths of a minute, as ddmm.mmm.
+    std::snprintf(body, sizeof body,
+                  "GPRMC,%02d%02d%02d.00,A,1000.%03d,N,02000.%03d,E,0.1,0.0,010524,,,A",
+                  8 + i / 3600, i / 60 % 60, i % 60, i % 1000, i % 1000);
+    unsigned sum = 0;
+    for (const char* c = body; *c != '\0'; ++c) sum ^= static_cast<unsigned char>(*c);
+    char line[160];
+    std::snprintf(line, sizeof line, "$%s*%02X\r\n", body, sum);
+    text += line;
+  }
+  return text;
+}
+
+std::string LongGeoJson(int fixes) {
+  std::string coordinates, times;
+  for (int i = 0; i < fixes; ++i) {
+    coordinates += std::string(i ? "," : "") + "[" + std::to_string(20 + i * 1e-5) + "," +
+                   std::to_string(10 + i * 1e-5) + "]";
+    times += std::string(i ? "," : "") + "\"" + Clock(i) + "\"";
+  }
+  return "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[" +
+         coordinates + "]},\"properties\":{\"coordinateProperties\":{\"times\":[" + times + "]}}}";
+}
+
+TEST(TrackStreamingTest, LongFilesGiveEveryFixAcrossChunks) {
+  constexpr int kFixes = 6000;
+  const struct {
+    const char* name;
+    std::string bytes;
+    double lastLatitude;
+  } kFiles[] = {
+      {"gpx", LongGpx(kFixes), 10 + (kFixes - 1) * 1e-5},
+      {"records", LongRecords(kFixes), 10 + (kFixes - 1) * 1e-5},
+      {"nmea", LongNmea(kFixes), 10 + (kFixes - 1) % 1000 / 1000.0 / 60},
+      {"geojson", LongGeoJson(kFixes), 10 + (kFixes - 1) * 1e-5},
+  };
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.name);
+    ASSERT_GT(file.bytes.size(), 4 * TrackChunkBytes);
+    const ReadOutcome outcome = ReadBytes(file.bytes);
+    EXPECT_EQ(outcome.problem, "");
+    ASSERT_EQ(outcome.segments.size(), 1u);
+    ASSERT_EQ(outcome.segments[0].size(), static_cast<std::size_t>(kFixes));
+    EXPECT_EQ(outcome.segments[0].front().unixMs, 1714550400000);
+    EXPECT_EQ(outcome.segments[0].back().unixMs, 1714550400000 + (kFixes - 1) * 1000);
+    EXPECT_NEAR(outcome.segments[0].back().latitude, file.lastLatitude, 1e-9);
+  }
 }
 
 }  // namespace
