@@ -322,6 +322,15 @@ std::string LongGeoJson(int fixes) {
          coordinates + "]},\"properties\":{\"coordinateProperties\":{\"times\":[" + times + "]}}}";
 }
 
+// A token that would have the parser hold more than 16 MiB at once ends the read instead.
+TEST(TrackStreamingTest, HugeTokenIsRefused) {
+  const std::string comment = "<gpx><!--" + std::string(17 * 1024 * 1024, 'x') + "--></gpx>";
+  EXPECT_EQ(ReadBytes(comment).problem, "no element or text in the 16 MiB of XML after byte 0");
+  const std::string value =
+      "{\"locations\": [{\"timestamp\": \"" + std::string(17 * 1024 * 1024, 'x') + "\"}]}";
+  EXPECT_EQ(ReadBytes(value).problem, "a JSON value longer than 16 MiB");
+}
+
 TEST(TrackStreamingTest, LongFilesGiveEveryFixAcrossChunks) {
   constexpr int kFixes = 6000;
   const struct {
