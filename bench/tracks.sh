@@ -103,8 +103,9 @@ median_of() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | sed -n "$((runs / 2 
 declare -A medians
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
   "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Files: trip.gpx $(du -m "$files/trip.gpx" | cut -f1) MB ($(cat "$out/gpx.out")), Records.json" \
-  "$(du -m "$files/Records.json" | cut -f1) MB ($(cat "$out/records.out"))"
+megabytes() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.0f", bytes / 1e6 }'; }
+echo "Files: trip.gpx $(megabytes "$files/trip.gpx") MB ($(cat "$out/gpx.out")), Records.json" \
+  "$(megabytes "$files/Records.json") MB ($(cat "$out/records.out"))"
 echo "Tools: $(gpsbabel -V | sed '/^$/d')"
 echo "Runs: $runs per command after one warm-up, taking turns; median wall time"
 for key in "${keys[@]}"; do
@@ -121,6 +122,6 @@ awk -v ours="${medians[gpx]}" -v theirs="${medians[gpsbabel]}" -v gpx="${peaks[g
   -v records="${peaks[records]}" 'BEGIN {
     ratio = theirs / ours
     printf "GPX: %.1fx faster than gpsbabel (target 2x: %s); peak %.1f MB (target under 200 MB: %s)\n",
-           ratio, ratio >= 2 ? "met" : "MISSED", gpx / 1024, gpx < 204800 ? "met" : "MISSED"
+           ratio, (ratio >= 2 ? "met" : "MISSED"), gpx / 1024, (gpx < 204800 ? "met" : "MISSED")
     printf "Records.json: peak %.1f MB (target under 200 MB: %s)\n", records / 1024,
-           records < 204800 ? "met" : "MISSED" }'
+           (records < 204800 ? "met" : "MISSED") }'
