@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <string_view>
 
@@ -146,48 +144,6 @@ void AppendDirection(std::string& out, const PhotoEntry& entry) {
   out.append(",\"").append(1, entry.directionNorth).append("\"]");
 }
 
-// A route's coordinate in degrees with six decimals (a tenth of a metre, far inside the route's
-// tolerance), trailing zeros dropped: a route of 20,000 points is a good part of the page, and
-// the page reads it before it starts. Written without the locale, always with a full stop.
-void AppendDegrees(std::string& out, double degrees) {
-  std::array<char, 32> digits{};
-  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), degrees,
-                                          std::chars_format::fixed, 6);
-  if (error != std::errc{} || !std::isfinite(degrees)) {
-    out += "NaN";
-    return;
-  }
-  std::string_view text(digits.data(), static_cast<std::size_t>(end - digits.data()));
-  while (text.back() == '0') text.remove_suffix(1);
-  if (text.back() == '.') text.remove_suffix(1);
-  if (text == "-0") text = "0";
-  out += text;
-}
-
-// The route's segments, each "[[lat,lon,seconds],...]" with the fix's time in whole seconds
-// since 1970 (UTC), joined by commas like the other lists.
-std::string RouteList(std::span<const TrackSegment> route) {
-  std::string out;
-  for (const TrackSegment& segment : route) {
-    if (!out.empty()) out += ',';
-    out += '[';
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-      const TrackFix& fix = segment[i];
-      out += i == 0 ? "[" : ",[";
-      AppendDegrees(out, fix.latitude);
-      out += ',';
-      AppendDegrees(out, fix.longitude);
-      out += ',';
-      // Whole seconds, rounded down also before 1970.
-      const std::int64_t seconds = fix.unixMs / 1000 - (fix.unixMs % 1000 < 0 ? 1 : 0);
-      out += std::to_string(seconds);
-      out += ']';
-    }
-    out += ']';
-  }
-  return out;
-}
-
 struct AlbumLists {
   std::string fileNames;
   std::string captureTimes;
@@ -316,7 +272,7 @@ void FillTemplate(std::string_view text, std::span<const Placeholder> placeholde
 bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
                     const std::filesystem::path& albumPath,
                     const std::filesystem::path& templatePath, ImportHost& host,
-                    std::span<const TrackSegment> route) {
+                    std::string_view trackList) {
   // The first entry asked for that the table does not hold, as a list names its index.
   if (count > table.size()) {
     throw ListIndexError("List index out of bounds (" + std::to_string(table.size()) + ")");
@@ -331,7 +287,6 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
 
   const AlbumLists lists = BuildLists(table.first(count));
   const std::string countText = std::to_string(count);
-  const std::string routeText = RouteList(route);
 
   const WholeText templateText = LoadWholeText(templatePath);
 
@@ -347,9 +302,9 @@ bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
       TextPlaceholder("{velq_file_count}", countText),
       TextPlaceholder("{velq_orientations}", lists.orientations),
       TextPlaceholder("{velq_directions}", lists.directions),
-      TextPlaceholder("{velq_track}", routeText),
-      TextPlaceholder("{velq_position_sources}", lists.positionSources),
       {"{velq_thumbnails}", [entries](TextFileWriter& out) { WriteThumbnails(out, entries); }},
+      {"{velq_track}", [&trackList](TextFileWriter& out) { out.Write(trackList); }},
+      TextPlaceholder("{velq_position_sources}", lists.positionSources),
   }};
   TextFileWriter page(albumPath, templateText.encoding);
   FillTemplate(templateText.text, placeholders, page);

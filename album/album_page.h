@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "album/import_host.h"
 #include "album/photo_table.h"
-#include "album/track.h"
 
 namespace velquist {
 
@@ -19,12 +19,14 @@ inline constexpr char AlbumFileName[] = "my_album.html";
 // logging through `host` and opening the page with it. With count 0 nothing is read or
 // written. Errors reading the template or writing the page raise FileError, after the
 // 39-hyphen line and before the closing lines; a count beyond the table raises ListIndexError
-// before anything is logged. `route` is the part of the track logs the page draws as the trip's
-// route (TrackRoute), empty without tracks. Returns whether a page was written.
+// before anything is logged. Returns whether a page was written. `trackList` fills
+// {velq_track}: the route drawn from the track logs (RouteListText), empty without one;
+// {velq_position_sources} says per photo where its position came from ("" its own GPS,
+// "track").
 bool WriteAlbumPage(std::span<const PhotoEntry> table, std::size_t count,
                     const std::filesystem::path& albumPath,
                     const std::filesystem::path& templatePath, ImportHost& host,
-                    std::span<const TrackSegment> route = {});
+                    std::string_view trackList = {});
 
 }  // namespace velquist
 

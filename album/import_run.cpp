@@ -251,9 +251,9 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   std::size_t count = 0;
   std::filesystem::path albumPath;
-  // The instants of the first and last photo in the album, which bound the route drawn.
-  std::optional<std::int64_t> earliest;
-  std::optional<std::int64_t> latest;
+  // The instants of the first and the last photo on the page, which bound the route drawn.
+  std::optional<std::int64_t> firstInstant;
+  std::optional<std::int64_t> lastInstant;
   for (std::size_t i = 0; i < picked.size(); ++i) {
     if (!withTracks) host.PhotoStarted(i, picked.size());
     const std::filesystem::path& photoPath = picked[i];
@@ -294,14 +294,11 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.zonedInstantMs = zoned ? zoned->unixMs : std::nullopt;
         entry.zoneMinutes = zoned ? zoned->zoneMinutes : 0;
         entry.positionFromTrack = placed.has_value();
-        entry.orientation = texts.orientation;
-        entry.directionDegrees = texts.directionDegrees;
-        entry.directionNorth = texts.directionNorth;
         ++count;
         if (withTracks && instants[i].unixMs) {
           const std::int64_t instant = *instants[i].unixMs;
-          earliest = std::min(earliest.value_or(instant), instant);
-          latest = std::max(latest.value_or(instant), instant);
+          if (!firstInstant || instant < *firstInstant) firstInstant = instant;
+          if (!lastInstant || instant > *lastInstant) lastInstant = instant;
         }
       } else {
         host.AppendLog("No latitude and lonitude information found! Not added.");
@@ -315,11 +312,11 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
 
   SortPhotos(PhotoTable, count);
   if (count > 0) SpreadCoincidentPositions(PhotoTable, count);
-  std::vector<TrackSegment> route;
-  if (earliest) {
+  std::string route;
+  if (firstInstant && lastInstant) {
     const std::int64_t maxGapMs = trackSettings.maxGapSeconds * 1000;
-    route = TrackRoute(
-        tracks, {.fromMs = *earliest - maxGapMs, .toMs = *latest + maxGapMs, .maxGapMs = maxGapMs});
+    route = RouteListText(
+        PageRoute(tracks, *firstInstant - maxGapMs, *lastInstant + maxGapMs, maxGapMs));
   }
   const bool written = WriteAlbumPage(PhotoTable, count, albumPath, templatePath, host, route);
   return written ? ImportOutcome::PageWritten : ImportOutcome::NoPhotoAccepted;

@@ -33,21 +33,35 @@ void TrackBuilder::Add(std::size_t segment, std::int64_t unixMs, double latitude
                        double longitude) {
   // The comparisons are false for NaN, which is left out with the rest.
   if (!(latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)) return;
-  segments_[segment].push_back(TrackFix{unixMs, latitude, longitude});
+  Chunks& chunks = segments_[segment];
+  if (chunks.empty() || chunks.back().size() == ChunkFixes) chunks.emplace_back();
+  chunks.back().push_back(TrackFix{unixMs, latitude, longitude});
   ++fixes_;
 }
 
 std::vector<TrackSegment> TrackBuilder::Finish() {
   std::vector<TrackSegment> kept;
-  for (TrackSegment& segment : segments_) {
-    std::stable_sort(segment.begin(), segment.end(),
-                     [](const TrackFix& a, const TrackFix& b) { return a.unixMs < b.unixMs; });
+  for (Chunks& chunks : segments_) {
+    std::size_t total = 0;
+    for (const auto& chunk : chunks) total += chunk.size();
+    if (total == 0) continue;
+    TrackSegment segment;
+    segment.reserve(total);
+    for (auto& chunk : chunks) {
+      segment.insert(segment.end(), chunk.begin(), chunk.end());
+      std::vector<TrackFix>().swap(chunk);
+    }
+    const auto earlier = [](const TrackFix& a, const TrackFix& b) { return a.unixMs < b.unixMs; };
+    // Loggers write in time order; only a file that is not pays for the sort's buffer.
+    if (!std::is_sorted(segment.begin(), segment.end(), earlier)) {
+      std::stable_sort(segment.begin(), segment.end(), earlier);
+    }
     segment.erase(
         std::unique(segment.begin(), segment.end(),
                     [](const TrackFix& a, const TrackFix& b) { return a.unixMs == b.unixMs; }),
         segment.end());
-    if (segment.empty()) continue;
-    segment.shrink_to_fit();
+    // Many fixes at one instant (RMC and GGA of each second) leave much room behind.
+    if (segment.size() < segment.capacity() / 4 * 3) segment.shrink_to_fit();
     kept.push_back(std::move(segment));
   }
   segments_.clear();
@@ -107,9 +121,11 @@ std::string ReadByFormat(TrackInput& input, TrackBuilder& builder) {
     case TrackFormat::Xml:
       return ReadXmlTrack(stream, builder);
     case TrackFormat::Json:
+      return ReadJsonTrack(stream, builder);
     case TrackFormat::Nmea:
+      return ReadNmeaTrack(stream, builder);
     case TrackFormat::Zip:
-      return "not a track file (GPX, KML, KMZ, NMEA, GeoJSON or a location history)";
+      return ReadZippedTrack(input, builder);
   }
   return "not a track file";
 }

@@ -61,6 +61,9 @@ class InputStream final : public ByteStream {
 // Gathers the fixes of a file's segments as a reader finds them, and makes them the segments
 // a TrackFile holds: each ordered by time (stable), the first of fixes at one instant kept,
 // fixes outside -90..90 / -180..180 left out, and segments left empty dropped.
+// The fixes are gathered in chunks of a fixed size, so that a segment of millions of fixes never
+// holds its old and its grown copy at once, as one growing array would at each doubling; the
+// chunks are joined into the segment one by one at the end, each freed once copied.
 class TrackBuilder {
  public:
   // A new segment, in the order the file names them; returns its number.
@@ -69,8 +72,11 @@ class TrackBuilder {
   std::size_t FixCount() const { return fixes_; }
   std::vector<TrackSegment> Finish();
 
+  static constexpr std::size_t ChunkFixes = 64 * 1024;
+
  private:
-  std::vector<TrackSegment> segments_;
+  using Chunks = std::vector<std::vector<TrackFix>>;
+  std::vector<Chunks> segments_;
   std::size_t fixes_ = 0;
 };
 

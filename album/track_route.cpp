@@ -2,140 +2,150 @@
 #include "album/track_route.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <functional>
-#include <limits>
-#include <numbers>
+#include <utility>
 
 namespace velquist {
 namespace {
 
-// The mean earth radius (IUGG), as the page's own distances take it.
-constexpr double EarthRadiusMetres = 6371008.8;
-constexpr double RadiansPerDegree = std::numbers::pi / 180;
+constexpr double kEarthRadiusMetres = 6371008.8;
+constexpr double kPi = 3.14159265358979323846;
 
-double LongitudeDelta(double from, double to) {
-  double delta = to - from;
-  if (delta > 180) delta -= 360;
-  if (delta < -180) delta += 360;
-  return delta;
+// Metres east and north of a reference point, on the plane that touches the sphere there:
+// exact enough for the few kilometres a piece of route between two kept fixes spans.
+struct Plane {
+  double x = 0;
+  double y = 0;
+};
+
+Plane OnPlane(const TrackFix& fix, const TrackFix& origin, double cosLatitude) {
+  double east = fix.longitude - origin.longitude;
+  if (east > 180) east -= 360;
+  if (east < -180) east += 360;
+  const double radians = kPi / 180 * kEarthRadiusMetres;
+  return {east * radians * cosLatitude, (fix.latitude - origin.latitude) * radians};
 }
 
-// Fixes a Douglas-Peucker pass looks at together. The pass costs the square of its length on
-// a track that defeats it (bends of the same depth at even steps), so a piece is simplified in
-// windows of this many fixes, their ends kept: at most one kept fix more per window, a few
-// hundred on two weeks at a fix a second.
-constexpr std::size_t WindowFixes = 4096;
+// The distance of `p` from the segment a..b, all on one plane.
+double DistanceFromSegment(Plane p, Plane a, Plane b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
 
-// Douglas-Peucker over `window` at every tolerance at once: each fix gets the greatest
-// tolerance at which the pass would still keep it (the distance at which it was split off,
-// never more than that of the span it was split from), the window's ends an infinite one. The
-// fixes kept at a tolerance are then those above it. Distances on a plane touching the earth
-// at the window's first fix: a window spans at most a few hundred kilometres.
-void Importance(std::span<const TrackFix> window, std::span<double> importance) {
-  const std::size_t n = window.size();
-  std::fill(importance.begin(), importance.end(), 0.0);
-  importance[0] = importance[n - 1] = std::numeric_limits<double>::infinity();
-  const double scaleX =
-      std::cos(window[0].latitude * RadiansPerDegree) * EarthRadiusMetres * RadiansPerDegree;
-  const double scaleY = EarthRadiusMetres * RadiansPerDegree;
-  std::vector<double> x(n);
-  std::vector<double> y(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = LongitudeDelta(window[0].longitude, window[i].longitude) * scaleX;
-    y[i] = (window[i].latitude - window[0].latitude) * scaleY;
-  }
-  struct Span {
-    std::size_t first;
-    std::size_t last;
-    double limit;  // the importance of the fix this span was split at
-  };
-  // The spans still to split, on a stack of our own: a straight road would recurse once a fix.
-  std::vector<Span> spans{{0, n - 1, std::numeric_limits<double>::infinity()}};
+// Douglas-Peucker splits where the line strays most; on a road that winds evenly the farthest
+// fix is often near an end, and the splits then cost the whole piece again and again. Runs of
+// this many fixes are simplified one by one (their ends kept), which bounds that cost and adds
+// no more than a fix every few minutes at one a second.
+constexpr std::size_t kRunLength = 512;
+
+// Douglas-Peucker over fixes[first..last], marking the fixes kept; with a stack rather than
+// recursion.
+void KeepAcross(const TrackSegment& fixes, std::size_t first, std::size_t last, double tolerance,
+                std::vector<bool>& keep) {
+  keep[first] = true;
+  keep[last] = true;
+  std::vector<std::pair<std::size_t, std::size_t>> spans = {{first, last}};
   while (!spans.empty()) {
-    const Span span = spans.back();
+    const auto [from, to] = spans.back();
     spans.pop_back();
-    if (span.last - span.first < 2) continue;
-    const double dx = x[span.last] - x[span.first];
-    const double dy = y[span.last] - y[span.first];
-    const double length2 = dx * dx + dy * dy;
-    double farthest2 = -1;
-    std::size_t at = span.first + 1;
-    for (std::size_t i = span.first + 1; i < span.last; ++i) {
-      const double px = x[i] - x[span.first];
-      const double py = y[i] - y[span.first];
-      // The fix's foot on the chord, held to its ends.
-      const double along = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
-      const double ex = px - along * dx;
-      const double ey = py - along * dy;
-      const double distance2 = ex * ex + ey * ey;
-      if (distance2 > farthest2) {
-        farthest2 = distance2;
-        at = i;
+    if (to <= from + 1) continue;
+    const TrackFix& origin = fixes[from];
+    const double cosLatitude = std::cos(origin.latitude * kPi / 180);
+    const Plane a{};
+    const Plane b = OnPlane(fixes[to], origin, cosLatitude);
+    double farthest = -1;
+    std::size_t at = from;
+    for (std::size_t k = from + 1; k < to; ++k) {
+      const double d = DistanceFromSegment(OnPlane(fixes[k], origin, cosLatitude), a, b);
+      if (d > farthest) {
+        farthest = d;
+        at = k;
       }
     }
-    const double kept = std::min(std::sqrt(farthest2), span.limit);
-    importance[at] = kept;
-    spans.push_back({span.first, at, kept});
-    spans.push_back({at, span.last, kept});
+    if (farthest > tolerance) {
+      keep[at] = true;
+      spans.emplace_back(from, at);
+      spans.emplace_back(at, to);
+    }
   }
+}
+
+TrackSegment Simplified(const TrackSegment& fixes, double tolerance) {
+  if (fixes.size() <= 2) return fixes;
+  std::vector<bool> keep(fixes.size(), false);
+  for (std::size_t first = 0; first + 1 < fixes.size(); first += kRunLength) {
+    KeepAcross(fixes, first, std::min(first + kRunLength, fixes.size() - 1), tolerance, keep);
+  }
+  TrackSegment kept;
+  for (std::size_t k = 0; k < fixes.size(); ++k) {
+    if (keep[k]) kept.push_back(fixes[k]);
+  }
+  return kept;
 }
 
 }  // namespace
 
-std::vector<TrackSegment> TrackRoute(std::span<const TrackFile> files,
-                                     const RouteSettings& settings) {
-  // The pieces first, whole: which tolerance the route needs depends on all of them.
-  std::vector<std::span<const TrackFix>> pieces;
+std::vector<TrackSegment> PageRoute(std::span<const TrackFile> files, std::int64_t fromMs,
+                                    std::int64_t toMs, std::int64_t maxGapMs,
+                                    double toleranceMetres) {
+  std::vector<TrackSegment> route;
   for (const TrackFile& file : files) {
     for (const TrackSegment& segment : file.segments) {
-      const auto from =
-          std::lower_bound(segment.begin(), segment.end(), settings.fromMs,
-                           [](const TrackFix& fix, std::int64_t ms) { return fix.unixMs < ms; });
-      const auto to =
-          std::upper_bound(from, segment.end(), settings.toMs,
-                           [](std::int64_t ms, const TrackFix& fix) { return ms < fix.unixMs; });
-      auto start = from;
-      for (auto it = from; it != to; ++it) {
-        const auto next = it + 1;
-        if (next == to || next->unixMs - it->unixMs > settings.maxGapMs) {
-          if (next - start >= 2)
-            pieces.emplace_back(&*start, static_cast<std::size_t>(next - start));
-          start = next;
+      const auto begin =
+          std::lower_bound(segment.begin(), segment.end(), fromMs,
+                           [](const TrackFix& fix, std::int64_t t) { return fix.unixMs < t; });
+      const auto end =
+          std::upper_bound(begin, segment.end(), toMs,
+                           [](std::int64_t t, const TrackFix& fix) { return t < fix.unixMs; });
+      TrackSegment piece;
+      for (auto fix = begin; fix != end; ++fix) {
+        if (!piece.empty() && fix->unixMs - piece.back().unixMs > maxGapMs) {
+          route.push_back(Simplified(piece, toleranceMetres));
+          piece.clear();
         }
+        piece.push_back(*fix);
       }
-    }
-  }
-
-  std::vector<std::vector<double>> importance(pieces.size());
-  std::vector<double> kept;
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    const std::span<const TrackFix> piece = pieces[p];
-    importance[p].resize(piece.size());
-    for (std::size_t first = 0; first + 1 < piece.size(); first += WindowFixes - 1) {
-      const std::size_t length = std::min(WindowFixes, piece.size() - first);
-      Importance(piece.subspan(first, length), std::span(importance[p]).subspan(first, length));
-    }
-    for (const double value : importance[p]) {
-      if (value > settings.toleranceMetres) kept.push_back(value);
-    }
-  }
-  // Over the budget, the tolerance rises to what leaves no more fixes than it allows (ends of
-  // pieces and windows, kept at any tolerance, may still exceed it).
-  double tolerance = settings.toleranceMetres;
-  if (kept.size() > settings.maxPoints) {
-    const auto limit = kept.begin() + static_cast<std::ptrdiff_t>(settings.maxPoints);
-    std::nth_element(kept.begin(), limit, kept.end(), std::greater<>());
-    tolerance = std::max(tolerance, *limit);
-  }
-
-  std::vector<TrackSegment> route(pieces.size());
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    for (std::size_t i = 0; i < pieces[p].size(); ++i) {
-      if (importance[p][i] > tolerance) route[p].push_back(pieces[p][i]);
+      if (!piece.empty()) route.push_back(Simplified(piece, toleranceMetres));
     }
   }
   return route;
+}
+
+std::string RouteListText(std::span<const TrackSegment> route) {
+  std::string text;
+  // std::to_chars, since the window's toolkit may set a locale whose decimal mark is a comma.
+  char number[64];
+  const auto append = [&](double value, int decimals) {
+    const std::to_chars_result written =
+        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, decimals);
+    text.append(number, written.ptr);
+  };
+  for (std::size_t s = 0; s < route.size(); ++s) {
+    text += s == 0 ? "[" : ",[";
+    for (std::size_t k = 0; k < route[s].size(); ++k) {
+      const TrackFix& fix = route[s][k];
+      text += k == 0 ? "[" : ",[";
+      append(fix.latitude, 6);
+      text += ',';
+      append(fix.longitude, 6);
+      text += ',';
+      if (fix.unixMs % 1000 == 0) {
+        const std::to_chars_result written =
+            std::to_chars(number, number + sizeof number, fix.unixMs / 1000);
+        text.append(number, written.ptr);
+      } else {
+        append(static_cast<double>(fix.unixMs) / 1000, 3);
+      }
+      text += ']';
+    }
+    text += ']';
+  }
+  return text;
 }
 
 }  // namespace velquist

@@ -1,40 +1,37 @@
 // SPDX-License-Identifier: MIT
-// The part of the track logs that the album page draws as the trip's route.
+// The part of the track logs the album page draws as the route: the trip's own hours of a
+// history that may hold years, broken where the logger was off, with the fixes a line drawn at
+// the page's scale does not need left out.
 #ifndef VELQUIST_ALBUM_TRACK_ROUTE_H
 #define VELQUIST_ALBUM_TRACK_ROUTE_H
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "album/track.h"
 
 namespace velquist {
 
-// How far a simplified route may stray from the fixes it stands for, in metres: well inside
-// what a phone's GPS is sure of, and invisible at street zoom.
-inline constexpr double RouteToleranceMetres = 5;
-// The most points the page is given, whatever the logs hold: a location history of years, or
-// two weeks at a fix a second, stays a page that starts at once. Past it the tolerance rises
-// to what keeps no more.
-inline constexpr std::size_t RouteMaxPoints = 20000;
+// How far a simplified route may stray from the fixes it stands for: a few metres, finer than
+// a street at the closest zoom, so that two weeks at one fix a second keep to some thousands of
+// points.
+inline constexpr double RouteToleranceMetres = 5.0;
 
-struct RouteSettings {
-  std::int64_t fromMs = 0;  // the first instant of the route, inclusive
-  std::int64_t toMs = 0;    // its last, inclusive
-  std::int64_t maxGapMs = 0;
-  double toleranceMetres = RouteToleranceMetres;
-  std::size_t maxPoints = RouteMaxPoints;
-};
+// The fixes of every segment of `files` from `fromMs` to `toMs` (inclusive), each segment
+// broken where two fixes lie more than `maxGapMs` apart, and each piece simplified
+// (Douglas-Peucker, over runs of some hundreds of fixes) so that no fix left out lies further
+// than `toleranceMetres` from the line.
+// A piece of a single fix is kept: it is where the logger was.
+std::vector<TrackSegment> PageRoute(std::span<const TrackFile> files, std::int64_t fromMs,
+                                    std::int64_t toMs, std::int64_t maxGapMs,
+                                    double toleranceMetres = RouteToleranceMetres);
 
-// The fixes of every segment of `files` from `fromMs` to `toMs`, broken where two neighbouring
-// fixes lie more than `maxGapMs` apart (no line is drawn where nothing was recorded), each piece
-// simplified (Douglas-Peucker, distances in metres) so that no fix left out lies farther than
-// the tolerance from the line kept. Pieces of a single fix draw nothing and are left out. The
-// pieces keep the order of the files and their segments.
-std::vector<TrackSegment> TrackRoute(std::span<const TrackFile> files,
-                                     const RouteSettings& settings);
+// The route as the page's {velq_track} list: the pieces, each "[[lat,lon,seconds],...]"
+// joined by commas; degrees with six decimals (a tenth of a metre), seconds since 1970 with
+// three decimals when they have a fraction.
+std::string RouteListText(std::span<const TrackSegment> route);
 
 }  // namespace velquist
 

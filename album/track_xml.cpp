@@ -4,7 +4,10 @@
 // its prefix), and only the texts of a time or a coordinate are gathered, each bounded.
 #include <expat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,9 @@ namespace {
 constexpr std::size_t DeepestElement = 256;
 // Longer than any time or coordinate text; a longer one is no value.
 constexpr std::size_t LongestText = 256;
+// expat holds a token (a tag, an attribute, a comment) whole until it ends; a stretch of the
+// file this long with no element or text in it stops the read, so that it holds no more.
+constexpr std::uint64_t LongestToken = 16 * 1024 * 1024;
 
 enum class Element {
   Other,
@@ -116,6 +122,8 @@ class XmlTrackReader {
       : parser_(parser), builder_(builder), placemarks_(builder) {}
 
   const std::string& Problem() const { return problem_; }
+  // Where in the file the parser last reported an element or text.
+  std::int64_t LastEvent() const { return lastEvent_; }
 
   static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     static_cast<XmlTrackReader*>(data)->Start(name, attributes);
@@ -144,6 +152,7 @@ class XmlTrackReader {
   }
 
   void Start(const XML_Char* name, const XML_Char** attributes) {
+    lastEvent_ = XML_GetCurrentByteIndex(parser_);
     if (!problem_.empty()) return;
     const Element element = ElementOf(LocalName(name));
     if (stack_.empty()) {
@@ -207,6 +216,7 @@ class XmlTrackReader {
   }
 
   void Text(const XML_Char* text, int length) {
+    lastEvent_ = XML_GetCurrentByteIndex(parser_);
     if (!collecting_ || length <= 0) return;
     const auto count = static_cast<std::size_t>(length);
     if (text_.size() + count > LongestText) {
@@ -226,6 +236,7 @@ class XmlTrackReader {
   }
 
   void End() {
+    lastEvent_ = XML_GetCurrentByteIndex(parser_);
     if (!problem_.empty() || stack_.empty()) return;
     const Element element = stack_.back();
     stack_.pop_back();
@@ -294,6 +305,7 @@ class XmlTrackReader {
   std::string problem_;
   std::vector<Element> stack_;
   bool gpx_ = false;
+  std::int64_t lastEvent_ = 0;
 
   std::string text_;
   bool collecting_ = false;
@@ -325,6 +337,7 @@ std::string ReadXmlTrack(ByteStream& stream, TrackBuilder& builder) {
   XML_SetCharacterDataHandler(parser.get(), &XmlTrackReader::OnText);
   XML_SetStartDoctypeDeclHandler(parser.get(), &XmlTrackReader::OnDoctype);
   XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  std::uint64_t fed = 0;
   for (;;) {
     void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(TrackChunkBytes));
     if (buffer == nullptr) return "not enough memory to read XML";
@@ -340,6 +353,12 @@ std::string ReadXmlTrack(ByteStream& stream, TrackBuilder& builder) {
              XML_ErrorString(XML_GetErrorCode(parser.get()));
     }
     if (last) break;
+    fed += length;
+    if (fed - static_cast<std::uint64_t>(std::max<std::int64_t>(reader.LastEvent(), 0)) >
+        LongestToken) {
+      return "no element or text in the 16 MiB of XML after byte " +
+             std::to_string(reader.LastEvent());
+    }
   }
   return {};
 }

@@ -24,23 +24,40 @@ set(VELQUIST_DEBIAN_POOL "http://deb.debian.org/debian/pool/main" CACHE STRING
     "Where the Windows build fetches the sources of its libraries")
 
 # expat from Debian 13's source (its fixes of 2.6 and 2.7 against large tokens and entity
-# amplification are upstream there), built static with nothing else of its tree.
-set(EXPAT_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
-set(EXPAT_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
-set(EXPAT_BUILD_TESTS OFF CACHE BOOL "" FORCE)
-set(EXPAT_BUILD_DOCS OFF CACHE BOOL "" FORCE)
-set(EXPAT_BUILD_FUZZERS OFF CACHE BOOL "" FORCE)
-set(EXPAT_BUILD_PKGCONFIG OFF CACHE BOOL "" FORCE)
-set(EXPAT_SHARED_LIBS OFF CACHE BOOL "" FORCE)
-set(EXPAT_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+# amplification are upstream there): its three library sources with the configuration its own
+# build writes for Windows. Its CMake project is not entered: it would include CPack and so
+# rewrite this project's package configuration.
 FetchContent_Declare(velquist_expat
   URL ${VELQUIST_DEBIAN_POOL}/e/expat/expat_2.7.1.orig.tar.gz
   URL_HASH SHA256=85372797ff0673a8fc4a6be16466bb5a0ca28c0dcf3c6f7ac1686b4a3ba2aabb
-  SOURCE_SUBDIR expat
-  DOWNLOAD_EXTRACT_TIMESTAMP ON
-  SYSTEM)
-FetchContent_MakeAvailable(velquist_expat)
-add_library(velquist::expat ALIAS expat)
+  DOWNLOAD_EXTRACT_TIMESTAMP ON)
+FetchContent_GetProperties(velquist_expat)
+if(NOT velquist_expat_POPULATED)
+  FetchContent_Populate(velquist_expat)
+endif()
+set(velquist_expat_lib ${velquist_expat_SOURCE_DIR}/expat/lib)
+set(velquist_expat_config ${CMAKE_BINARY_DIR}/expat-config)
+file(WRITE ${velquist_expat_config}/expat_config.h.new [=[
+#ifndef EXPAT_CONFIG_H
+#define EXPAT_CONFIG_H 1
+#define BYTEORDER 1234
+#define HAVE_STDINT_H
+#define HAVE_STDLIB_H
+#define HAVE_STRING_H
+#define XML_CONTEXT_BYTES 1024
+#define XML_DTD
+#define XML_GE 1
+#define XML_NS
+#endif
+]=])
+configure_file(${velquist_expat_config}/expat_config.h.new ${velquist_expat_config}/expat_config.h
+               COPYONLY)
+add_library(velquist_expat STATIC ${velquist_expat_lib}/xmlparse.c ${velquist_expat_lib}/xmlrole.c
+                                  ${velquist_expat_lib}/xmltok.c)
+target_include_directories(velquist_expat PRIVATE ${velquist_expat_config})
+target_include_directories(velquist_expat SYSTEM PUBLIC ${velquist_expat_lib})
+target_compile_definitions(velquist_expat PUBLIC XML_STATIC)
+add_library(velquist::expat ALIAS velquist_expat)
 
 # minizip as Debian 12 ships it; only its reading half is built.
 FetchContent_Declare(velquist_minizip

@@ -132,6 +132,20 @@ TEST_F(AlbumPageTest, OnePhotoGivesOneElementPerList) {
   EXPECT_EQ(host_.log, ClosingLines(1));
 }
 
+// The track's lists: the route as the caller gives it, and per photo in page order where its
+// position came from; without a track the route is empty and every photo's own.
+TEST_F(AlbumPageTest, TrackListsFillTheirPlaceholders) {
+  WriteBytes(templatePath_, "track: [{velq_track}]; sources: [{velq_position_sources}]");
+  std::vector<PhotoEntry> table = ThreePhotos();
+  table[1].positionFromTrack = true;
+  ASSERT_TRUE(WriteAlbumPage(table, 3, albumPath_, templatePath_, host_,
+                             "[[48.000000,2.000000,1717200000]]"));
+  EXPECT_EQ(ReadBytes(albumPath_),
+            "track: [[[48.000000,2.000000,1717200000]]]; sources: [\"\",\"track\",\"\"]\r\n");
+  ASSERT_TRUE(Write(ThreePhotos(), 2));
+  EXPECT_EQ(ReadBytes(albumPath_), "track: []; sources: [\"\",\"\"]\r\n");
+}
+
 // The placeholders are matched exactly, everywhere, and only in the template's own text.
 TEST_F(AlbumPageTest, PlaceholdersReplacedOnceEverywhereAndCaseSensitively) {
   std::vector<PhotoEntry> table = {Photo("{velq_datetimes}{velq_file_count}", "{velq_filenames}",
@@ -226,31 +240,6 @@ TEST_F(AlbumPageTest, OrientationAndDirectionListsHoldOneElementPerPhoto) {
   const fs::path golden = SourceDir() / "tests/album/golden";
   templatePath_ = golden / "page_template.html";
   ASSERT_TRUE(Write(three, 3));
-  EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
-}
-
-// The route's segments and each photo's position source, in table order; a template that names
-// neither gets the page it always got, whatever the route holds.
-TEST_F(AlbumPageTest, RouteAndPositionSourcesFollowTheTableAndLeaveOtherTemplatesAlone) {
-  std::vector<PhotoEntry> three = ThreePhotos();
-  three[1].positionFromTrack = true;
-  const std::vector<TrackSegment> route = {
-      // Six decimals, zeros dropped; seconds rounded down, also before 1970.
-      {{1700000000999, 38.7139201, -9.1334}, {1700000060000, -0.0000001, 180}},
-      {{-1500, 0.5, -179.9999996}, {0, 12, 0}, {1000, 90, -180}},
-  };
-  WriteBytes(templatePath_, "[{velq_track}]|[{velq_position_sources}]|{velq_file_count}");
-  host_.log.clear();
-  ASSERT_TRUE(WriteAlbumPage(three, 3, albumPath_, templatePath_, host_, route));
-  EXPECT_EQ(ReadBytes(albumPath_),
-            "[[[38.71392,-9.1334,1700000000],[0,180,1700000060]],"
-            "[[0.5,-180,-2],[12,0,0],[90,-180,1]]]|[\"\",\"track\",\"\"]|3\r\n");
-  ASSERT_TRUE(Write(three, 1));
-  EXPECT_EQ(ReadBytes(albumPath_), "[]|[\"\"]|1\r\n");
-
-  const fs::path golden = SourceDir() / "tests/album/golden";
-  templatePath_ = golden / "page_template.html";
-  ASSERT_TRUE(WriteAlbumPage(three, 3, albumPath_, templatePath_, host_, route));
   EXPECT_EQ(ReadBytes(albumPath_), ReadBytes(golden / "page_expected.html"));
 }
 

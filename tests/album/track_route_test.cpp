@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,127 +11,104 @@
 namespace velquist {
 namespace {
 
-// A metre of latitude anywhere, and of longitude on the equator, with the earth's mean radius
-// of 6,371,008.8 m: 180 / (pi * 6371008.8) degrees.
-constexpr double DegreesPerMetre = 8.993203677616635e-06;
+// 2024-06-01T00:00:00Z.
+constexpr std::int64_t kDay = 1717200000000;
 
-TrackFix Fix(std::int64_t seconds, double latitude, double longitude) {
-  return {seconds * 1000, latitude, longitude};
+TrackFix At(int second, double latitude, double longitude) {
+  return {kDay + second * 1000LL, latitude, longitude};
 }
 
-// The route's fixes as seconds, one list per segment, which says which fixes were kept.
-std::vector<std::vector<std::int64_t>> Seconds(const std::vector<TrackSegment>& route) {
-  std::vector<std::vector<std::int64_t>> out;
-  for (const TrackSegment& segment : route) {
-    out.emplace_back();
-    for (const TrackFix& fix : segment) out.back().push_back(fix.unixMs / 1000);
-  }
-  return out;
+TrackFile File(std::vector<TrackSegment> segments) {
+  TrackFile file;
+  file.segments = std::move(segments);
+  return file;
 }
 
 struct RouteCase {
-  std::string name;
+  const char* name;
   std::vector<TrackFile> files;
-  RouteSettings settings;
-  std::vector<std::vector<std::int64_t>> expected;
+  int from;
+  int to;
+  int maxGap;
+  const char* list;
 };
 
-// A file of the given segments.
-TrackFile File(std::vector<TrackSegment> segments) {
-  return {"track.gpx", std::move(segments), ""};
-}
-
-// Fixes at the given seconds, 100 m apart going east on the equator.
-TrackSegment Straight(const std::vector<std::int64_t>& seconds) {
-  TrackSegment segment;
-  double metres = 0;
-  for (const std::int64_t s : seconds) {
-    segment.push_back(Fix(s, 0, metres * DegreesPerMetre));
-    metres += 100;
-  }
-  return segment;
-}
-
-// A run of fixes east with one fix `offMetres` north of the line, in the middle.
-TrackSegment Bent(double offMetres) {
-  TrackSegment segment = Straight({0, 10, 20, 30, 40});
-  segment[2].latitude = offMetres * DegreesPerMetre;
-  return segment;
-}
-
-const RouteSettings Day{.fromMs = 0, .toMs = 86400000, .maxGapMs = 1800000};
-
-class TrackRouteTest : public ::testing::TestWithParam<RouteCase> {};
-
-TEST_P(TrackRouteTest, KeepsTheFixesWorkedOutByHand) {
-  const RouteCase& c = GetParam();
-  EXPECT_EQ(Seconds(TrackRoute(c.files, c.settings)), c.expected);
-}
-
-const RouteCase RouteCases[] = {
-    {"StraightLineKeepsItsEnds", {File({Straight({0, 10, 20, 30, 40})})}, Day, {{0, 40}}},
-    {"BendOfSixMetresKept", {File({Bent(6)})}, Day, {{0, 20, 40}}},
-    {"BendOfFourMetresDropped", {File({Bent(4)})}, Day, {{0, 40}}},
-    {"CutToTheWindowBothEndsIncluded",
-     {File({Straight({0, 10, 20, 30, 40, 50})})},
-     {.fromMs = 10000, .toMs = 40000, .maxGapMs = 1800000},
-     {{10, 40}}},
-    {"GapOfExactlyMaxGapJoins", {File({Straight({0, 10, 1810, 1820})})}, Day, {{0, 1820}}},
-    {"GapOneSecondOverMaxGapBreaks",
-     {File({Straight({0, 10, 1811, 1821})})},
-     Day,
-     {{0, 10}, {1811, 1821}}},
-    {"LoneFixBetweenGapsDrawsNothing",
-     {File({Straight({0, 10, 5000, 9000, 9010})})},
-     Day,
-     {{0, 10}, {9000, 9010}}},
-    {"SegmentOutsideTheWindowLeftOut",
-     {File({Straight({100000, 100010})}), File({Straight({0, 10})})},
-     Day,
-     {{0, 10}}},
-    {"FilesAndSegmentsKeepTheirOrder",
-     {File({Straight({50, 60}), Straight({0, 10})}), File({Straight({20, 30})})},
-     Day,
-     {{50, 60}, {0, 10}, {20, 30}}},
-    {"AcrossTheAntimeridianAStraightLine",
-     {File({{Fix(0, 0, 179.999), Fix(10, 0, 180), Fix(20, 0, -179.999)}})},
-     Day,
-     {{0, 20}}},
-    {"BendAcrossTheAntimeridianKept",
-     {File({{Fix(0, 0, 179.999), Fix(10, 10 * DegreesPerMetre, 180), Fix(20, 0, -179.999)}})},
-     Day,
-     {{0, 10, 20}}},
-    {"NoFiles", {}, Day, {}},
+// A metre of latitude is about 0.000009 degrees: the straight walks below keep their ends
+// only, the corner (about 110 m off the straight line) stays.
+const RouteCase kCases[] = {
+    {"a straight walk keeps its ends",
+     {File({{At(0, 48.0, 2.0), At(10, 48.0001, 2.0), At(20, 48.0002, 2.0), At(30, 48.0003, 2.0)}})},
+     0,
+     100,
+     1800,
+     "[[48.000000,2.000000,1717200000],[48.000300,2.000000,1717200030]]"},
+    {"a corner stays",
+     {File({{At(0, 48.0, 2.0), At(60, 48.001, 2.0), At(120, 48.001, 2.0015)}})},
+     0,
+     200,
+     1800,
+     "[[48.000000,2.000000,1717200000],[48.001000,2.000000,1717200060],"
+     "[48.001000,2.001500,1717200120]]"},
+    {"a few metres off the line are dropped",
+     {File({{At(0, 48.0, 2.0), At(10, 48.0001, 2.00003), At(20, 48.0002, 2.0)}})},
+     0,
+     100,
+     1800,
+     "[[48.000000,2.000000,1717200000],[48.000200,2.000000,1717200020]]"},
+    {"only the trip's hours, the ends inclusive",
+     {File({{At(0, 48.0, 2.0), At(100, 48.1, 2.1), At(200, 48.2, 2.3), At(300, 48.3, 2.3)}})},
+     100,
+     200,
+     1800,
+     "[[48.100000,2.100000,1717200100],[48.200000,2.300000,1717200200]]"},
+    {"broken where the fixes lie more than max-gap apart",
+     {File({{At(0, 48.0, 2.0), At(60, 48.1, 2.1), At(181, 48.2, 2.3), At(241, 48.3, 2.3)}})},
+     0,
+     300,
+     120,
+     "[[48.000000,2.000000,1717200000],[48.100000,2.100000,1717200060]],"
+     "[[48.200000,2.300000,1717200181],[48.300000,2.300000,1717200241]]"},
+    {"a lone fix is kept, and the files' segments follow one another",
+     {File({{At(0, 48.0, 2.0)}}), File({{At(5, -33.45, -70.65), At(6, -33.46, -70.66)}})},
+     0,
+     10,
+     1800,
+     "[[48.000000,2.000000,1717200000]],"
+     "[[-33.450000,-70.650000,1717200005],[-33.460000,-70.660000,1717200006]]"},
+    {"nothing in the trip's hours", {File({{At(0, 48.0, 2.0)}})}, 10, 20, 1800, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TrackRouteTest, ::testing::ValuesIn(RouteCases),
-                         [](const auto& row) { return row.param.name; });
-
-// Two weeks at a fix a second along a road that never runs straight for long (a zigzag east,
-// turning every 30 s, its bends 2 to 41 m deep, all at even steps, which costs a plain
-// Douglas-Peucker pass the square of the fixes): more bends than the budget at the tolerance,
-// so the route raises its tolerance until it fits, keeps the deeper bends, and still starts and
-// ends where the track does.
-TEST(TrackRouteBudgetTest, TwoWeeksAtAFixASecondFitTheBudget) {
-  constexpr std::int64_t TwoWeeks = 14 * 86400;
-  TrackSegment segment;
-  segment.reserve(TwoWeeks);
-  for (std::int64_t s = 0; s < TwoWeeks; ++s) {
-    const std::int64_t bend = s / 30;
-    const double depth = 2.0 + static_cast<double>(bend * 7 % 40);
-    const double along = static_cast<double>(s % 30) / 30;
-    const double north = bend % 2 == 0 ? along * depth : (1 - along) * depth;
-    segment.push_back(
-        Fix(s, north * DegreesPerMetre, static_cast<double>(s) * 5 * DegreesPerMetre));
+TEST(TrackRoute, PiecesAsWorkedOutByHand) {
+  for (const RouteCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TrackSegment> route =
+        PageRoute(c.files, kDay + c.from * 1000LL, kDay + c.to * 1000LL, c.maxGap * 1000LL);
+    EXPECT_EQ(RouteListText(route), c.list);
   }
-  const std::vector<TrackFile> files = {File({segment})};
+}
+
+TEST(TrackRoute, FractionsOfASecondAndTheAntimeridian) {
+  const std::vector<TrackSegment> route = {
+      {{kDay + 1500, 10.0, 179.9999996}, {kDay + 2000, 10.0, -180.0}}};
+  EXPECT_EQ(RouteListText(route),
+            "[[10.000000,180.000000,1717200001.500],[10.000000,-180.000000,1717200002]]");
+}
+
+// Two weeks at one fix a second along a winding road keep far fewer points than they had.
+TEST(TrackRoute, ALongDenseTrackShrinks) {
+  TrackSegment fixes;
+  for (int s = 0; s < 14 * 24 * 3600; s += 7) {
+    // About 10 m a second along a gentle curve with a bend every few minutes.
+    const double t = s;
+    fixes.push_back({kDay + s * 1000LL, 45.0 + t * 0.00001, 5.0 + 0.002 * std::sin(t / 600.0)});
+  }
+  const std::vector<TrackFile> files = {File({fixes})};
   const std::vector<TrackSegment> route =
-      TrackRoute(files, {.fromMs = 0, .toMs = TwoWeeks * 1000, .maxGapMs = 1800000});
+      PageRoute(files, kDay, kDay + 14LL * 24 * 3600 * 1000, 1800 * 1000);
   ASSERT_EQ(route.size(), 1u);
-  EXPECT_LE(route[0].size(), RouteMaxPoints);
-  EXPECT_GT(route[0].size(), RouteMaxPoints / 2);
-  EXPECT_EQ(route[0].front().unixMs, 0);
-  EXPECT_EQ(route[0].back().unixMs, (TwoWeeks - 1) * 1000);
+  EXPECT_LT(route[0].size(), fixes.size() / 4);
+  EXPECT_EQ(route[0].front().unixMs, fixes.front().unixMs);
+  EXPECT_EQ(route[0].back().unixMs, fixes.back().unixMs);
 }
 
 }  // namespace

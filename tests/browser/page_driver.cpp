@@ -28,6 +28,7 @@
 
 #include "album/album_page.h"
 #include "album/photo_table.h"
+#include "album/track_route.h"
 
 namespace velquist {
 namespace {
@@ -131,7 +132,8 @@ int Main(int argc, char** argv) {
     PrintingHost host;
     const std::vector<TrackSegment> route =
         argc == 5 ? ReadRoute(argv[4]) : std::vector<TrackSegment>{};
-    return WriteAlbumPage(table, table.size(), argv[2], argv[1], host, route) ? 0 : 1;
+    const std::string routeList = RouteListText(route);
+    return WriteAlbumPage(table, table.size(), argv[2], argv[1], host, routeList) ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "page_driver: " << e.what() << '\n';
     return 2;

@@ -219,7 +219,7 @@ const GpsCase kGpsCases[] = {
     {"DopZeroDenominator", {testing::Rationals(testing::kGpsDop, {{12, 0}})}, 0, 0, '?', '?'},
     {"OtherTagsPassedOver",
      {testing::Rationals(0, {{1, 1}, {2, 1}, {3, 1}}), testing::Rationals(7, {{1, 1}}),
-      testing::Rationals(12, {{1, 1}}), testing::Ascii(29, "2021:06:01")},
+      testing::Rationals(12, {{1, 1}}), testing::Ascii(27, "GPS")},
      0,
      0,
      '?',
@@ -329,6 +329,70 @@ INSTANTIATE_TEST_SUITE_P(DirectionTable, DirectionTest,
                          ::testing::Combine(::testing::ValuesIn(kDirectionCases),
                                             ::testing::ValuesIn(kOrders)),
                          [](const ::testing::TestParamInfo<DirectionTest::ParamType>& p) {
+// GPSTimeStamp and GPSDateStamp, in UTC, for a photo's instant.
+struct GpsTimeCase {
+  const char* name;
+  std::vector<EntrySpec> entries;
+  bool timeSet;
+  double seconds;  // of the time stamp, when set
+  const char* date;
+};
+
+const GpsTimeCase kGpsTimeCases[] = {
+    {"Whole",
+     {testing::Rationals(testing::kGpsTimeStamp, {{7, 1}, {59, 1}, {5725, 100}}),
+      testing::Ascii(testing::kGpsDateStamp, "2021:06:01")},
+     true,
+     57.25,
+     "2021:06:01"},
+    {"ZeroDenominatorIsNoTime",
+     {testing::Rationals(testing::kGpsTimeStamp, {{7, 1}, {59, 1}, {5725, 0}})},
+     false,
+     0,
+     ""},
+    {"TwoValuesAreNoTime",
+     {testing::Rationals(testing::kGpsTimeStamp, {{7, 1}, {59, 1}})},
+     false,
+     0,
+     ""},
+    {"TimeOutsideBlock",
+     {testing::FieldEntry(testing::kGpsTimeStamp, testing::kTypeRational, 3, 0xFFFFFFF0)},
+     false,
+     0,
+     ""},
+    {"ShortDateInline", {testing::Ascii(testing::kGpsDateStamp, "x:1")}, false, 0, "x:1"},
+    {"DateOfAnotherTypeIgnored", {testing::Shorts(testing::kGpsDateStamp, {2021})}, false, 0, ""},
+    {"LongTextIsNoDate",
+     {testing::Ascii(testing::kGpsDateStamp, "2021:06:01 and more")},
+     false,
+     0,
+     ""},
+    {"DateOutsideBlock",
+     {testing::FieldEntry(testing::kGpsDateStamp, testing::kTypeAscii, 11, 0xFFFFFFF0)},
+     false,
+     0,
+     ""},
+};
+
+class GpsTimeTest : public ::testing::TestWithParam<std::tuple<GpsTimeCase, ByteOrder>> {};
+
+TEST_P(GpsTimeTest, FillsTheStamps) {
+  const auto& [row, order] = GetParam();
+  ExifInfo info;
+  ASSERT_EQ(ParseSpec(GpsOnly(order, row.entries), info), ExifOk);
+  EXPECT_EQ(info.gpsTimeStampSet, row.timeSet);
+  EXPECT_EQ(info.gpsTimeSeconds, row.seconds);
+  if (row.timeSet) {
+    EXPECT_EQ(info.gpsTimeHours, 7);
+    EXPECT_EQ(info.gpsTimeMinutes, 59);
+  }
+  EXPECT_EQ(info.gpsDateStamp, row.date);
+}
+
+INSTANTIATE_TEST_SUITE_P(GpsTimeTable, GpsTimeTest,
+                         ::testing::Combine(::testing::ValuesIn(kGpsTimeCases),
+                                            ::testing::ValuesIn(kOrders)),
+                         [](const ::testing::TestParamInfo<GpsTimeTest::ParamType>& p) {
                            return std::string(std::get<0>(p.param).name) + "_" +
                                   OrderName(std::get<1>(p.param));
                          });

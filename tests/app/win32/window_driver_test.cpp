@@ -404,15 +404,16 @@ TEST(Win32Window, HasTheDesignedMenu) {
   };
   const Item items[] = {
       {0, 0, "&Add Photos...", AddPhotos1Command},
-      {0, 1, nullptr, 0},
-      {0, 2, "E&xit", Exit1Command},
+      {0, 1, "Add &Track...", AddTrack1Command},
+      {0, 2, nullptr, 0},
+      {0, 3, "E&xit", Exit1Command},
       {1, 0, "&Readme", Readme1Command},
       {1, 1, nullptr, 0},
       {1, 2, "Home&page", Homepage1Command},
       {1, 3, nullptr, 0},
       {1, 4, "&Online Help", OnlineHelp1Command},
   };
-  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 3);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 0)), 4);
   EXPECT_EQ(GetMenuItemCount(GetSubMenu(menu, 1)), 5);
   for (const Item& item : items) {
     HMENU sub = GetSubMenu(menu, item.menu);
