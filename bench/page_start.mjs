@@ -13,6 +13,8 @@
 //        RUNS=9 COUNT=1000 node bench/page_start.mjs     (other numbers of loads and photos)
 //        TEMPLATE=other/template.html                    (another album template, an older one say)
 //        KEEP=1                                          (the two pages left in the temporary folder)
+//        TRACK=20000                                     (the album page with a track of that many
+//                                                         points against the same page without one)
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -29,6 +31,9 @@ const Origin = 'http://album.test/';
 const Runs = +process.env.RUNS || 5;
 const Count = +process.env.COUNT || 1000;
 const QuietMs = 300;
+// With a track: the album page with a route of this many points through the photos, every other
+// photo placed from it, against the same page without a track (the bare page left out).
+const TrackPoints = +process.env.TRACK || 0;
 
 const browser = await chromium.launch({
   executablePath: process.env.VELQUIST_CHROMIUM || '/usr/bin/chromium',
@@ -67,25 +72,40 @@ async function thumbnailJpeg() {
   return Buffer.from(base64, 'base64');
 }
 
-// The positions of a trip: a loop of stops with a drift, as in the other page benchmark.
+// The positions of a trip: a loop of stops with a drift, as in the other page benchmark. The
+// photo at `i` was taken 11 minutes after the one before; between two photos the track runs
+// along the same curve.
+function positionAt(i) {
+  return [+(46.2 + Math.sin(i / 15) * 0.2 + i * 0.001).toFixed(6), +(6.1 + Math.cos(i / 15) * 0.2 + i * 0.001).toFixed(6)];
+}
 function positions() {
-  return Array.from({ length: Count }, (_, i) => [
-    +(46.2 + Math.sin(i / 15) * 0.2 + i * 0.001).toFixed(6),
-    +(6.1 + Math.cos(i / 15) * 0.2 + i * 0.001).toFixed(6),
-  ]);
+  return Array.from({ length: Count }, (_, i) => positionAt(i));
+}
+const TripStart = Date.UTC(2023, 5, 1) / 1000;
+
+function trackFile(folder) {
+  const lines = [];
+  for (let k = 0; k < TrackPoints; k++) {
+    const i = (k * (Count - 1)) / (TrackPoints - 1);
+    const [lat, lng] = positionAt(i);
+    lines.push(`${lat} ${lng} ${Math.round((TripStart + i * 660) * 1000)}`);
+  }
+  writeFileSync(join(folder, 'track'), lines.join('\n') + '\n');
+  return join(folder, 'track');
 }
 
-function albumPage(folder, thumbnail) {
+function albumPage(folder, thumbnail, withTrack = false) {
   const hex = (t) => (t.length ? Buffer.from(t).toString('hex') : '-');
   const lines = positions().map(([lat, lng], i) => {
     const minutes = i * 11;
     const time = `2023:06:${String(1 + Math.floor(minutes / 1440)).padStart(2, '0')} ` +
       `${String(Math.floor(minutes / 60) % 24).padStart(2, '0')}:${String(minutes % 60).padStart(2, '0')}:00`;
     return [`IMG_${String(i + 1).padStart(4, '0')}.jpg`, time, String(lat), String(lat), String(lng), String(lng)]
-      .map(hex).concat(thumbnail.toString('hex')).join(' ');
+      .map(hex).concat(thumbnail.toString('hex'), withTrack ? ['1', '-', i % 2 ? 'track' : '-'] : []).join(' ');
   });
   writeFileSync(join(folder, 'table'), lines.join('\n') + '\n');
-  execFileSync(driver, [template, join(folder, 'my_album.html'), join(folder, 'table')]);
+  execFileSync(driver, [template, join(folder, 'my_album.html'), join(folder, 'table'),
+    ...(withTrack ? [trackFile(folder)] : [])]);
   return readFileSync(join(folder, 'my_album.html'), 'utf8');
 }
 
@@ -176,17 +196,30 @@ mkdirSync(folder);
 const thumbnail = await thumbnailJpeg();
 const pages = {};
 pages['my_album.html'] = albumPage(folder, thumbnail);
-pages['bare.html'] = barePage(pages['my_album.html']);
+const peer = TrackPoints ? 'track.html' : 'bare.html';
+pages[peer] = TrackPoints ? albumPage(folder, thumbnail, true) : barePage(pages['my_album.html']);
 
-const times = { 'my_album.html': [], 'bare.html': [] };
+const times = { 'my_album.html': [], [peer]: [] };
 // One load of each first, unmeasured, so that neither pays for the browser's first start.
-for (const name of Object.keys(pages)) await readyTime(pages, name, name === 'my_album.html');
+for (const name of Object.keys(pages)) await readyTime(pages, name, name !== 'bare.html');
 for (let run = 0; run < Runs; run++) {
-  for (const name of Object.keys(pages)) times[name].push(await readyTime(pages, name, name === 'my_album.html'));
+  for (const name of Object.keys(pages)) times[name].push(await readyTime(pages, name, name !== 'bare.html'));
 }
 const median = (list) => { const s = list.slice().sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const mb = (text) => (Buffer.byteLength(text) / 1048576).toFixed(1);
 const album = median(times['my_album.html']);
+if (TrackPoints) {
+  const tracked = median(times[peer]);
+  console.log(`${Count} photos, thumbnails of ${(thumbnail.length / 1024).toFixed(1)} KB; with a track of ${TrackPoints} ` +
+    `points and every other photo placed from it (${mb(pages[peer])} MB) against the same page without (` +
+    `${mb(pages['my_album.html'])} MB); ${Runs} loads each, taking turns`);
+  console.log(`  with the track     ready ${Math.round(tracked)} ms (each ${times[peer].map(Math.round).join(', ')})`);
+  console.log(`  without the track  ready ${Math.round(album)} ms (each ${times['my_album.html'].map(Math.round).join(', ')})`);
+  console.log(`  with / without: ${(tracked / album).toFixed(2)} (target: 1.20 or less)`);
+  await browser.close();
+  if (!process.env.KEEP) rmSync(work, { recursive: true, force: true });
+  process.exit(0);
+}
 const bare = median(times['bare.html']);
 console.log(`${Count} photos, thumbnails 160x120 of ${(thumbnail.length / 1024).toFixed(1)} KB; ` +
   `album page ${mb(pages['my_album.html'])} MB, bare page ${mb(pages['bare.html'])} MB; ${Runs} loads each, taking turns`);

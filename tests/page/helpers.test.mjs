@@ -280,8 +280,11 @@ describe('the track', () => {
 
   test('segments in the order of their times, each a list of points; what draws nothing is left out', () => {
     const segments = track.readSegments(list);
-    assert.deepEqual(plain(segments.map((s) => s.times[0])), [1, 1000, 2000]);
-    assert.deepEqual(plain(segments[0].points), [[0, 0], [0, step]]);
+    assert.deepEqual(plain(segments.map((s) => s.points[0][2])), [1, 1000, 2000]);
+    assert.deepEqual(plain(segments[0].points), [[0, 0, 1], [0, step, 3]]);
+    // Across the 180th meridian the longitudes run on, the short way.
+    assert.deepEqual(plain(track.readSegments([[[0, 179.5, 1], [0, -179.5, 2], [0, -179, 3]]])[0].points),
+      [[0, 179.5, 1], [0, 180.5, 2], [0, 181, 3]]);
   });
 
   test('photos are placed on the track in order, the first pass near them; far ones are not on it', () => {

@@ -350,7 +350,7 @@
       if (!map.hasLayer(routeLayer)) return;
       var made = 0;
       for (var i = 1; i < routePhotos.length && made < 300; i++) {
-        if (track && track.leg(routePhotos[i - 1], routePhotos[i])) continue;
+        if (track && track.covered(routePhotos[i - 1], routePhotos[i])) continue;
         var a = map.latLngToLayerPoint(routePhotos[i - 1].position);
         var b = map.latLngToLayerPoint(routePhotos[i].position);
         if (a.distanceTo(b) < 70) continue;
@@ -375,9 +375,8 @@
         var lines = whole ? track.segments.map(function (s) { return s.points; }) : [];
         var straight = [];
         for (var i = 1; i < photos.length; i++) {
-          var path = track.leg(photos[i - 1], photos[i]);
-          if (path && !whole) lines.push(path);
-          if (!path) straight.push([photos[i - 1].position, photos[i].position]);
+          if (!track.covered(photos[i - 1], photos[i])) straight.push([photos[i - 1].position, photos[i].position]);
+          else if (!whole) lines.push(track.leg(photos[i - 1], photos[i]));
         }
         trackLine.setLatLngs(lines);
         routeLine.setLatLngs(straight);

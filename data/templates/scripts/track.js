@@ -10,32 +10,37 @@
   var NearMetres = 100;
   var MetresPerDegree = 6371008.8 * Math.PI / 180;
 
+  function isPoint(p) {
+    return Array.isArray(p) && typeof p[0] === 'number' && typeof p[1] === 'number' &&
+        Math.abs(p[0]) <= 90 && Math.abs(p[1]) <= 180;
+  }
+
   // [[lat, lon, seconds], ...] lists as the program writes them; anything else is left out, and
   // a segment of fewer than two points draws nothing. Segments in the order of their times.
+  // The program's own lists are used as they are (a third number is an altitude to the map,
+  // which it ignores): a route of 20,000 points is read at the page's start.
   function readSegments(list) {
     var segments = [];
     (Array.isArray(list) ? list : []).forEach(function (raw) {
       if (!Array.isArray(raw)) return;
-      var points = [], times = [];
-      raw.forEach(function (p) {
-        if (!Array.isArray(p) || typeof p[0] !== 'number' || typeof p[1] !== 'number' ||
-            !(Math.abs(p[0]) <= 90) || !(Math.abs(p[1]) <= 180)) return;
-        points.push([p[0], p[1]]);
-        times.push(typeof p[2] === 'number' ? p[2] : NaN);
-      });
-      if (points.length >= 2) segments.push({ points: points, times: times });
+      var points = raw.every(isPoint) ? raw : raw.filter(isPoint);
+      if (points.length >= 2) segments.push({ points: points });
     });
-    segments.sort(function (a, b) { return (a.times[0] || 0) - (b.times[0] || 0); });
+    var startOf = function (segment) { return typeof segment.points[0][2] === 'number' ? segment.points[0][2] : 0; };
+    segments.sort(function (a, b) { return startOf(a) - startOf(b); });
     segments.forEach(function (segment) {
       // The longitudes made continuous, so that a segment across the 180th meridian is drawn
       // the short way.
       var shift = 0;
+      var copied = false;
       for (var i = 1; i < segment.points.length; i++) {
         var lng = segment.points[i][1] + shift;
         var previous = segment.points[i - 1][1];
+        if (!shift && Math.abs(lng - previous) <= 180) continue;
         while (lng - previous > 180) { shift -= 360; lng -= 360; }
         while (lng - previous < -180) { shift += 360; lng += 360; }
-        segment.points[i] = [segment.points[i][0], lng];
+        if (!copied) { segment.points = segment.points.slice(); copied = true; }
+        segment.points[i] = [segment.points[i][0], lng, segment.points[i][2]];
       }
       var south = 90, north = -90, west = Infinity, east = -Infinity;
       segment.points.forEach(function (p) {
@@ -116,36 +121,49 @@
     return out;
   }
 
-  function pathLength(points, distance) {
-    var total = 0;
-    for (var i = 1; i < points.length; i++) total += distance(points[i - 1], points[i]);
-    return total;
-  }
-
   // The track of the album: `route` are the photos of the route in the order they were taken.
   function build(list, route, texts) {
     var segments = readSegments(list);
     var anchors = segments.length ? anchor(segments, route) : route.map(function () { return null; });
     route.forEach(function (photo, i) { photo.trackAnchor = anchors[i]; });
-    segments.forEach(function (segment) { segment.length = pathLength(segment.points, texts.distance); });
+    // The length along each segment up to each of its points, so that the length between two
+    // places on it is a subtraction.
+    segments.forEach(function (segment) {
+      var along = segment.along = new Float64Array(segment.points.length);
+      for (var i = 1; i < segment.points.length; i++) {
+        along[i] = along[i - 1] + texts.distance(segment.points[i - 1], segment.points[i]);
+      }
+    });
+    function alongAt(segment, x) {
+      var i = Math.min(Math.floor(x), segment.points.length - 2);
+      return segment.along[i] + (segment.along[i + 1] - segment.along[i]) * (x - i);
+    }
+    function covered(a, b) {
+      var from = a.trackAnchor, to = b.trackAnchor;
+      return from && to && from.segment === to.segment && to.at >= from.at;
+    }
 
     // The track between two photos of the route, when both lie on one segment of it.
     function leg(a, b) {
-      var from = a.trackAnchor, to = b.trackAnchor;
-      if (!from || !to || from.segment !== to.segment || to.at < from.at) return null;
-      return between(segments[from.segment], from.at, to.at);
+      if (!covered(a, b)) return null;
+      return between(segments[a.trackAnchor.segment], a.trackAnchor.at, b.trackAnchor.at);
     }
     // The length of the route through `photos` (in the order taken): along the track where it
     // covers a leg, straight where it does not.
     function length(photos) {
       var total = 0;
       for (var i = 1; i < photos.length; i++) {
-        var path = leg(photos[i - 1], photos[i]);
-        total += path ? pathLength(path, texts.distance) : texts.distance(photos[i - 1].position, photos[i].position);
+        var a = photos[i - 1], b = photos[i];
+        if (covered(a, b)) {
+          var segment = segments[a.trackAnchor.segment];
+          total += alongAt(segment, b.trackAnchor.at) - alongAt(segment, a.trackAnchor.at);
+        } else {
+          total += texts.distance(a.position, b.position);
+        }
       }
       return total;
     }
-    return { segments: segments, leg: leg, length: length };
+    return { segments: segments, leg: leg, covered: covered, length: length };
   }
 
   parts.track = { build: build, readSegments: readSegments, NearMetres: NearMetres };
