@@ -4,13 +4,15 @@
 // placed photos marked as such, a straight line only where no track covers the way, the
 // distance along the track, and playback moving along it, at laptop and phone size.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { browserSession, makeJpeg, resultsDir, revealEntry, runCli, writePageFromTable } from './support.mjs';
 import { cameraJpeg } from './camera_photos.mjs';
 
 const session = browserSession();
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const { folder, openAlbum } = session;
 
 const Laptop = { width: 1280, height: 800 };
@@ -168,6 +170,19 @@ for (const [size, viewport] of [['laptop', Laptop], ['phone', Phone]]) {
           (pin) => pin.classList.contains('from-track'));
         assert.equal(ring, !photo.own, photo.name);
       }
+    });
+
+    // At laptop size only: at phone size axe-core names the credits line's links
+    // (link-in-text-block), which this page's track does not touch.
+    test('with a placed photo chosen, axe-core finds no serious or critical fault', { skip: size === 'phone' }, async () => {
+      const { page } = opened;
+      await revealEntry(page, 1);
+      await page.click(item(1));
+      await page.waitForFunction(() => document.querySelector('.popup-name')?.textContent === 'b-placed.jpg');
+      await page.addScriptTag({ content: axeSource });
+      const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+      assert.deepEqual(results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+        .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join('; ')}`), []);
     });
 
     test('the trip\'s distance is measured along the track where it covers the way', async () => {
