@@ -169,7 +169,9 @@ for (const [label, withThumbnails] of [['with thumbnails', true], ['without thum
   await scrollList(page);
   await page.waitForTimeout(1500);
   const scrolled = await rendererMB(others);
-  await page.focus(`#photo-list .photo-item[data-index="${Math.floor(Count / 2)}"]`);
+  // An entry in view after the scrolling (the list makes only those near its view).
+  const shown = await page.$$eval('#photo-list .photo-item', (items) => +items[Math.floor(items.length / 2)].dataset.index);
+  await page.focus(`#photo-list .photo-item[data-index="${shown}"]`);
   await page.waitForTimeout(1500);
   const beforeLarge = requests.length;
   await page.keyboard.press('Enter');

@@ -115,8 +115,12 @@ test('a page of 1000 photos loads only what is in view and is quickly usable', a
     await page.waitForTimeout(400);
     assert.equal(await photosOnMap(page), Count);
     assert.equal(await page.locator('.leaflet-marker-pane img').count(), 0);
-    // One entry per photo (the list's other items are day headings).
-    assert.equal(await page.locator('#photo-list .photo-item').count(), Count);
+    // A place in the list for every photo (and the day headings), told to a screen reader,
+    // while only the entries in and near the view are made.
+    const places = await page.$$eval('#photo-list li', (items) => items.map((li) => +li.getAttribute('aria-setsize')));
+    const headings = await page.$$eval('#photo-list .list-heading', (items) => items.length);
+    assert.ok(places.every((n) => n === places[0]) && places[0] >= Count, `${places[0]} places for ${Count} photos`);
+    assert.ok(headings >= 1 && places.length < 80, `${places.length} list items made`);
 
     // Before choosing, only the thumbnails in view (and a row beyond) were asked for.
     const inView = await page.evaluate(() => {
@@ -132,7 +136,7 @@ test('a page of 1000 photos loads only what is in view and is quickly usable', a
       photoRequests.join(' '));
 
     // Thumbnails further down load once they scroll into view.
-    await page.locator('#photo-list [data-index="999"]').scrollIntoViewIfNeeded();
+    await page.$eval('#strip', (strip) => { strip.scrollTop = strip.scrollHeight; });
     await page.waitForFunction(() => document.querySelector('#photo-list [data-index="999"] .thumb')
       ?.getAttribute('data-state') === 'loaded');
     assert.ok(photoRequests.includes('photo-1000.jpg'));

@@ -7,7 +7,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  fileUrl, launchBrowser, listedNames, makeJpeg, openPage, photosOnMap, removeFolder,
+  fileUrl, launchBrowser, listedNames, makeJpeg, openPage, photosOnMap, removeFolder, revealEntry,
   templatePath, temporaryFolder, writePageFromTable,
 } from './support.mjs';
 
@@ -202,7 +202,10 @@ test('choosing a photo in the list shows its marker and its popup, every time, a
   const folder = album('choose', rows);
   for (const sequence of [[3], [50], [120], [3, 120, 50]]) {
     await withPage(folder, {}, async ({ page }) => {
-      for (const index of sequence) await page.click(item(index));
+      for (const index of sequence) {
+        await revealEntry(page, index);
+        await page.click(item(index));
+      }
       const last = sequence[sequence.length - 1];
       const name = rows[last].name;
       await waitForPopup(page, name);
@@ -242,15 +245,18 @@ test('the list, previews and popups use the thumbnails; a full photo loads only 
   const { rows, files } = streetPhotos(40, 1000, (i) => i % 8 === 7);
   const folder = album('thumbnails', rows, files);
   await withPage(folder, { served: true }, async ({ page, photoRequests, record }) => {
-    // The whole list scrolled through.
-    for (let i = 0; i < rows.length; i += 4) {
-      await page.locator(item(i)).scrollIntoViewIfNeeded();
-      await page.waitForTimeout(60);
+    // The whole list scrolled through, each entry's picture there once it is in view; those
+    // made from the photo are drawn small, not kept at 4032x3024.
+    const sizes = [];
+    for (let i = 0; i < rows.length; i++) {
+      await revealEntry(page, i);
+      await page.waitForFunction((at) => document.querySelector(
+        `#photo-list .photo-item[data-index="${at}"] .thumb`).getAttribute('data-state') === 'loaded', i, { timeout: 20000 });
+      const canvas = await page.$(`${item(i)} .thumb canvas`);
+      if (canvas) sizes.push(await canvas.evaluate((c) => [c.width, c.height]));
     }
-    await page.locator(item(rows.length - 1)).scrollIntoViewIfNeeded();
-    await page.waitForFunction((n) => document.querySelectorAll('#photo-list .thumb[data-state="loaded"]').length === n,
-      rows.length, { timeout: 20000 });
     // A popup, and the preview of a marker beside it.
+    await revealEntry(page, 2);
     await page.click(item(2));
     await waitForPopup(page, 'IMG_1002.jpg');
     await page.waitForSelector('.leaflet-popup .thumb[data-state="loaded"]');
@@ -262,8 +268,6 @@ test('the list, previews and popups use the thumbnails; a full photo loads only 
     assert.deepEqual([...new Set(photoRequests)].sort(), withoutThumbnail.sort(),
       'only the photos without a thumbnail are read, to make one');
     assert.equal(photoRequests.length, withoutThumbnail.length, 'each of them once');
-    // Those are drawn small, not kept at 4032x3024.
-    const sizes = await page.$$eval('#photo-list .thumb canvas', (canvases) => canvases.map((c) => [c.width, c.height]));
     assert.equal(sizes.length, withoutThumbnail.length);
     for (const [w, h] of sizes) assert.ok(w <= 256 && h <= 256, `${w}x${h}`);
 

@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  fileUrl, launchBrowser, listedNames, makeJpeg, openPage, photosOnMap, removeFolder, temporaryFolder,
+  fileUrl, launchBrowser, listedNames, listedRows, makeJpeg, openPage, photosOnMap, removeFolder, temporaryFolder,
   writePageFromTable,
 } from './support.mjs';
 
@@ -74,7 +74,7 @@ for (const [label, viewport] of [['laptop', Laptop], ['phone', Phone]]) {
     test('shows one day at a time, in the list and on the map', async () => {
       await withAlbum({ viewport }, async (page, { record }) => {
         if (label === 'laptop') {
-          assert.deepEqual(await page.$$eval('#photo-list .list-heading', (h) => h.length), 3);
+          assert.equal((await listedRows(page)).filter((row) => 'heading' in row).length, 3);
         }
         assert.ok(await page.isVisible('#day-filter'));
         const box = await page.locator('#day-filter').boundingBox();

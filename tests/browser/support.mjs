@@ -215,8 +215,60 @@ export async function makeJpeg(browser, { width, height, label = '', quality = 0
   }
 }
 
+// The list's rows in its order, headings ({ heading }) and photos ({ name }, the name whole as
+// it is read out: it is also shown cut to its width). The list makes only the rows in and
+// near its view, so it is scrolled from end to end and back.
+export async function listedRows(page) {
+  return page.evaluate(async () => {
+    const strip = document.getElementById('strip');
+    const rows = new Map();
+    const kept = [strip.scrollLeft, strip.scrollTop];
+    const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    strip.scrollTo({ left: 0, top: 0, behavior: 'instant' });
+    for (;;) {
+      await frame();
+      document.querySelectorAll('#photo-list > li').forEach((li, at) => {
+        if (li.hidden || getComputedStyle(li).display === 'none') return;
+        const place = li.hasAttribute('aria-posinset') ? +li.getAttribute('aria-posinset') : at;
+        const name = li.querySelector('.photo-name');
+        rows.set(place, name ? { name: (name.querySelector('.name-full') ?? name).textContent }
+          : { heading: li.textContent });
+      });
+      const atEnd = strip.scrollTop + strip.clientHeight >= strip.scrollHeight - 1 &&
+        strip.scrollLeft + strip.clientWidth >= strip.scrollWidth - 1;
+      if (atEnd) break;
+      strip.scrollBy({ left: strip.clientWidth / 2, top: strip.clientHeight / 2, behavior: 'instant' });
+    }
+    strip.scrollTo({ left: kept[0], top: kept[1], behavior: 'instant' });
+    await frame();
+    return [...rows.entries()].sort((a, b) => a[0] - b[0]).map((entry) => entry[1]);
+  });
+}
+
+// Scrolls the list, as a user does, until the entry of the photo at `index` is made, and then
+// to the entry itself.
+export async function revealEntry(page, index) {
+  await page.evaluate(async (at) => {
+    const strip = document.getElementById('strip');
+    const entry = () => document.querySelector(`#photo-list .photo-item[data-index="${at}"]`);
+    const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    if (!entry()) {
+      strip.scrollTo({ left: 0, top: 0, behavior: 'instant' });
+      await frame();
+    }
+    while (!entry()) {
+      const before = [strip.scrollLeft, strip.scrollTop];
+      strip.scrollBy({ left: strip.clientWidth / 2, top: strip.clientHeight / 2, behavior: 'instant' });
+      await frame();
+      if (strip.scrollLeft === before[0] && strip.scrollTop === before[1]) break;
+    }
+    entry()?.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'instant' });
+    await frame();
+  }, index);
+}
+
 export async function listedNames(page) {
-  return page.$$eval('#photo-list .photo-name', (spans) => spans.map((s) => s.textContent));
+  return (await listedRows(page)).filter((row) => 'name' in row).map((row) => row.name);
 }
 
 // One browser for a test file, started before its first test and closed after its last, with

@@ -35,6 +35,25 @@ describe('texts', () => {
     assert.ok(!/^[\uDC00-\uDFFF]/.test(tail) && !/[\uD800-\uDBFF]$/.test(head));
   });
 
+  test('a name cut to a width keeps its tail, a head without trailing blanks and whole pairs', () => {
+    // One unit of width per UTF-16 unit: enough to see where the cut falls.
+    const within = (n) => (text) => text.length <= n;
+    const cases = [
+      ['fits whole', 'short.jpg', 20, 'short.jpg'],
+      ['head gives way', 'IMG_20180514_163423.jpg', 18, 'IMG_201\u2026163423.jpg'],
+      ['no blank before the cut', 'Holiday in Lisbon IMG_1634.jpg', 19, 'Holiday\u2026G_1634.jpg'],
+      ['tail gives way last', 'IMG_20180514_163423.jpg', 8, '\u2026423.jpg'],
+      ['nothing fits', 'IMG_20180514_163423.jpg', 0, '\u2026'],
+      ['a pair stays whole', `${'a'.repeat(8)}\u{1F600}${'b'.repeat(8)}.jpg`, 20, `${'a'.repeat(8)}\u2026${'b'.repeat(6)}.jpg`],
+    ];
+    for (const [name, label, width, expected] of cases) {
+      const cut = texts.middleCut(label, within(width));
+      assert.equal(cut, expected, name);
+      assert.ok(cut.length <= Math.max(width, 1), `${name}: fits`);
+      assert.ok(!/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(cut), `${name}: no half pair`);
+    }
+  });
+
   test('positions read as a person reads them', () => {
     const cases = [
       [[38.6915694444444, -9.21563055555556], '38.69157\u00B0\u202FN, 9.21563\u00B0\u202FW'],
@@ -207,6 +226,17 @@ describe('the album from the program\'s lists', () => {
   test('the summary counts every photo and measures the route', () => {
     const summary = photos.summaryText(album, texts);
     assert.match(summary, /^6 photos \u00B7 .+ \u00B7 2 days \u00B7 1[0-9]\.[0-9] km$/);
+  });
+
+  test('the summary counts the days that have photos, and of a chosen day tells that day alone', () => {
+    const rows = [['a.jpg', '2004:05:14 09:00:00', [38.7, -9.1]], ['b.jpg', '2004:05:14 10:00:00', [38.71, -9.1]],
+      ['c.jpg', '2024:05:14 09:00:00', [38.8, -9.2]], ['d.jpg', '', [38.9, -9.3]]];
+    const spread = photos.buildAlbum({ names: rows.map((r) => r[0]), times: rows.map((r) => r[1]),
+      positions: rows.map((r) => r[2]), count: rows.length }, texts);
+    assert.deepEqual(plain(spread.dayKeys), ['2004-05-14', '2024-05-14']);
+    assert.match(photos.summaryText(spread, texts), /^4 photos \u00B7 .+ \u00B7 2 days \u00B7 [\d,.]+ km$/);
+    assert.match(photos.summaryText(spread, texts, '2004-05-14'), /^2 photos \u00B7 .+ \u00B7 Day 1 of 2 \u00B7 1\.1 km$/);
+    assert.match(photos.summaryText(spread, texts, '2024-05-14'), /^1 photo \u00B7 .+ \u00B7 Day 2 of 2$/);
   });
 
   test('the page reads names, times, positions, count, orientations, directions and thumbnails; the other lists are kept for other templates', () => {

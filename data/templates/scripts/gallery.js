@@ -20,22 +20,28 @@
       if (!photos.length) return;
       shown = photos;
       focusBefore = gallery.hidden ? document.activeElement : focusBefore;
+      [].forEach.call(grid.querySelectorAll('.cut-name'), parts.dom.releaseName);
       grid.textContent = '';
       var sameSpot = photos.every(function (p) { return p.spot === photos[0].spot; });
       title.textContent = texts.plural(photos.length, 'photo', 'photos') + (sameSpot ? ' at this spot' : ' in this group');
       var whenText = photos[0].when && photos[photos.length - 1].when
         ? texts.spanText(photos[0].when, photos[photos.length - 1].when) : '';
       place.textContent = (sameSpot ? photos[0].placeLabel : '') + (sameSpot && whenText ? ' \u00B7 ' : '') + whenText;
+      // The heading gives the day when all are of one day; the tiles then need the time alone.
+      var oneDay = photos.every(function (p) { return p.when && p.day === photos[0].day; });
       var fragment = document.createDocumentFragment();
       photos.forEach(function (photo, i) {
         var li = element('li');
         var button = element('button', 'gallery-item');
         button.type = 'button';
         button.setAttribute('data-index', String(photo.index));
-        button.title = photo.label + ' \u00B7 ' + photo.timeLabel;
+        var when = photo.when ? texts.secondsText(photo.when, !oneDay) : photo.timeLabel;
+        button.title = photo.label + ' \u00B7 ' + when;
         var holder = parts.thumbs.holder(photo);
         button.appendChild(holder);
-        button.appendChild(element('small', null, photo.timeLabel));
+        // The name tells photos of one second apart, the time those of one name's burst.
+        button.appendChild(parts.dom.nameElement(photo.label, 'gallery-name'));
+        button.appendChild(element('small', 'gallery-time', when));
         button.addEventListener('click', function () { hooks.openViewer(photo.index, shown); });
         li.appendChild(button);
         fragment.appendChild(li);
@@ -53,6 +59,7 @@
     function close() {
       if (gallery.hidden) return;
       gallery.hidden = true;
+      [].forEach.call(grid.querySelectorAll('.cut-name'), parts.dom.releaseName);
       grid.textContent = '';
       if (focusBefore && document.contains(focusBefore) && focusBefore !== document.body) focusBefore.focus();
       focusBefore = null;

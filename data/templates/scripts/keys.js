@@ -38,6 +38,20 @@
       }
 
       var target = event.target;
+      // Letters are typed into a text field and pick an option in a list of choices; a box to
+      // tick or a map or list with the focus leaves them to the page.
+      var typing = target && (/^(TEXTAREA|SELECT)$/.test(target.tagName) ||
+          (target.tagName === 'INPUT' && !/^(checkbox|radio|button)$/.test(target.type)) || target.isContentEditable);
+      if (!typing && !event.repeat && (key === 'p' || key === 'P')) {
+        event.preventDefault();
+        page.togglePlay();
+        return;
+      }
+      if (!typing && !event.repeat && (key === 'f' || key === 'F')) {
+        event.preventDefault();
+        page.toggleMapFullscreen();
+        return;
+      }
       if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return;
       // The map pans with the arrow keys while it has the focus.
       if (target && target.closest && target.closest('#map')) {
@@ -80,10 +94,6 @@
         page.openViewer(page.current());
       } else if (key === 'Escape') {
         page.closePopup();
-      } else if ((key === 'p' || key === 'P') && !event.repeat) {
-        page.togglePlay();
-      } else if ((key === 'f' || key === 'F') && !event.repeat) {
-        page.toggleMapFullscreen();
       }
     });
   }

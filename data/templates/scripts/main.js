@@ -18,9 +18,10 @@
 
   var folder = texts.folderTitle(location.pathname);
   var title = folder || 'Photo album';
-  var summary = parts.photos.summaryText(album, texts);
+  var summary = document.getElementById('album-summary');
   document.getElementById('album-title').textContent = title;
-  document.getElementById('album-summary').textContent = summary;
+  summary.textContent = parts.photos.summaryText(album, texts);
+  parts.dom.drawIcons(document);
   document.title = title + ' \u00B7 ' + texts.plural(photos.length, 'photo', 'photos');
 
   // ---- The parts ---------------------------------------------------------------------------
@@ -46,7 +47,12 @@
     onClose: function (photo) {
       if (gallery.isOpen()) return;
       if (photo.position) mapView.showPhoto(photo);
-      if (!document.activeElement || document.activeElement === document.body) list.focus(photo.index);
+      // Back in the list, the focus is on the photo last shown, where the arrow keys go on
+      // from; not on the entry the view was opened from.
+      var focused = document.activeElement;
+      if (!focused || focused === document.body || (focused.closest && focused.closest('#photo-list'))) {
+        list.focus(photo.index);
+      }
     }
   });
 
@@ -125,23 +131,24 @@
   // One day at a time, on the map and in the list.
   var dayFilter = document.getElementById('day-filter');
   if (album.days > 1) {
-    var days = [];
-    album.route.forEach(function (p) { if (days.indexOf(p.day) < 0) days.push(p.day); });
     var all = document.createElement('option');
     all.value = '';
-    all.textContent = 'All ' + days.length + ' days';
+    all.textContent = 'All ' + album.days + ' days';
     dayFilter.appendChild(all);
-    days.forEach(function (day, i) {
+    var manyYears = album.dayKeys[0].slice(0, 4) !== album.dayKeys[album.dayKeys.length - 1].slice(0, 4);
+    var firstOfDay = {};
+    album.route.forEach(function (p) { if (!firstOfDay[p.day]) firstOfDay[p.day] = p; });
+    album.dayKeys.forEach(function (day, i) {
       var option = document.createElement('option');
       option.value = day;
-      var first = album.route.filter(function (p) { return p.day === day; })[0];
-      option.textContent = 'Day ' + (i + 1) + ': ' + texts.dayText(first.when);
+      option.textContent = 'Day ' + (i + 1) + ': ' + texts.shortDayText(firstOfDay[day].when, manyYears);
       dayFilter.appendChild(option);
     });
     dayFilter.hidden = false;
     dayFilter.addEventListener('change', function () { showDay(dayFilter.value); });
   }
   function showDay(day) {
+    summary.textContent = parts.photos.summaryText(album, texts, day);
     list.filter(day);
     mapView.clearChoice();
     mapView.showPhotos(day ? photos.filter(function (p) { return p.day === day; }) : photos);

@@ -196,6 +196,14 @@
 
     // ---- Markers -------------------------------------------------------------------------
 
+    // A group's marker is a button: its name says what the number counts.
+    var GroupIcon = L.DivIcon.extend({
+      createIcon: function (old) {
+        var div = L.DivIcon.prototype.createIcon.call(this, old);
+        div.setAttribute('aria-label', this.options.label);
+        return div;
+      }
+    });
     var pinIcon = L.divIcon({ className: 'photo-pin', iconSize: [16, 16], html: '' });
     var currentIcon = L.divIcon({ className: 'current-pin', iconSize: [22, 22], html: '' });
 
@@ -248,9 +256,22 @@
         var n = 0;
         group.getAllChildMarkers().forEach(function (m) { n += m.options.photos.length; });
         var size = n < 10 ? 34 : n < 100 ? 40 : 48;
-        return L.divIcon({ html: '<span>' + n + '</span>', className: 'photo-cluster', iconSize: L.point(size, size) });
+        return new GroupIcon({ html: '<span>' + n + '</span>', className: 'photo-cluster', iconSize: L.point(size, size),
+          label: n + ' photos in this group' });
       }
     });
+    // A marker's preview is bound when the pointer first comes over it: most markers are
+    // never hovered, and binding a thousand of them cost the page's start.
+    if (canHover) {
+      cluster.on('mouseover', function (event) {
+        var marker = event.layer;
+        if (!marker || !marker.options.photos || marker.getTooltip()) return;
+        marker.bindTooltip(function () { return previewContent(marker.options.photos); },
+          { direction: 'top', offset: [0, -12], opacity: 1, className: 'photo-preview' });
+        marker.openTooltip();
+      });
+    }
+
     // A group opens as a gallery of its photos once zooming in would not part them.
     cluster.on('clusterclick', function (event) {
       var group = event.layer;
@@ -279,17 +300,19 @@
         var first = spotPhotos[0];
         var marker = L.marker(spot.position, {
           icon: spotPhotos.length > 1 ? spotIcon(spotPhotos.length) : photoIcon(first),
-          title: spotPhotos.length > 1
-            ? spotPhotos.length + ' photos here \u00B7 ' + first.timeLabel
-            : first.label + ' \u00B7 ' + first.timeLabel,
           riseOnHover: true,
           keyboard: true,
           photos: spotPhotos
         });
-        if (canHover) {
-          marker.bindTooltip(function () { return previewContent(spotPhotos); },
-            { direction: 'top', offset: [0, -12], opacity: 1, className: 'photo-preview' });
-        }
+        // Its name, read when the marker is first drawn: most are inside a group at first.
+        Object.defineProperty(marker.options, 'title', {
+          enumerable: true,
+          get: function () {
+            return spotPhotos.length > 1
+              ? spotPhotos.length + ' photos here \u00B7 ' + first.timeLabel
+              : first.label + ' \u00B7 ' + first.timeLabel;
+          }
+        });
         marker.on('click', function () {
           if (spotPhotos.length > 1) hooks.openGallery(spotPhotos);
           else hooks.choose(first.index, 'map');
@@ -325,7 +348,7 @@
         arrows.addLayer(L.marker(middle, {
           interactive: false, keyboard: false,
           icon: L.divIcon({ className: 'route-arrow', iconSize: [14, 14],
-            html: '<div style="transform: rotate(' + angle.toFixed(1) + 'deg)">&#10148;</div>' })
+            html: parts.dom.iconMarkup('arrow', 14, 'transform: rotate(' + angle.toFixed(1) + 'deg)') })
         }));
         made++;
       }

@@ -42,7 +42,25 @@
   // were taken (which is the table's), then those without a capture time, then those whose
   // position is missing or outside the globe. Each kind is shown apart in the list; only the
   // first kind makes the route, and the last is not on the map.
+  // A text of the photo made when first read: most are read only for the entries, popups and
+  // markers that come into view, and formatting a thousand dates was part of the page's start.
+  function lazyText(photo, key, make) {
+    Object.defineProperty(photo, key, {
+      configurable: true,
+      enumerable: true,
+      get: function () {
+        var text = make(photo);
+        Object.defineProperty(photo, key, { value: text, writable: true, enumerable: true, configurable: true });
+        return text;
+      }
+    });
+  }
+
   function buildAlbum(data, texts) {
+    var timeLabelOf = function (photo) {
+      return photo.when ? texts.dateText(photo.when) : texts.displayText(photo.time ? photo.time : 'No capture time');
+    };
+    var placeLabelOf = function (photo) { return texts.positionText(photo.position); };
     var lists = [data.names, data.times, data.positions];
     var count = Math.max(0, Math.floor(+data.count) || 0);
     lists.forEach(function (list) { count = Math.min(count, Array.isArray(list) ? list.length : 0); });
@@ -62,8 +80,7 @@
       photo.directionLabel = photo.direction ? directionText(photo.direction) : '';
       photo.label = texts.displayText(photo.name);
       photo.when = texts.parseCaptureTime(photo.time);
-      photo.timeLabel = photo.when ? texts.dateText(photo.when)
-          : texts.displayText(photo.time ? photo.time : 'No capture time');
+      lazyText(photo, 'timeLabel', timeLabelOf);
       photo.day = photo.when ? texts.dayKey(photo.when) : '';
       photo.url = texts.fileUrl(photo.name);
       if (!photo.position) {
@@ -72,7 +89,7 @@
           ? 'Position out of range (' + photo.rawPosition.join(', ') + ')' : 'No position';
         outside.push(photo);
       } else {
-        photo.placeLabel = texts.positionText(photo.position);
+        lazyText(photo, 'placeLabel', placeLabelOf);
         photo.kind = photo.when ? 'timed' : 'untimed';
         (photo.when ? timed : untimed).push(photo);
       }
@@ -98,6 +115,9 @@
     var first = timed.length ? timed[0].when : null;
     var last = timed.length ? timed[timed.length - 1].when : null;
     var routePositions = timed.map(function (p) { return p.position; });
+    // The days that have photos, in order: what the day filter offers and the title counts.
+    var dayKeys = [];
+    timed.forEach(function (p) { if (dayKeys.indexOf(p.day) < 0) dayKeys.push(p.day); });
     return {
       photos: photos,
       spots: spots,
@@ -107,7 +127,8 @@
       onMap: timed.length + untimed.length,
       first: first,
       last: last,
-      days: texts.dayCount(first, last),
+      dayKeys: dayKeys,
+      days: dayKeys.length,
       distance: texts.routeLength(routePositions)
     };
   }
@@ -137,12 +158,22 @@
     album.photos.forEach(function (photo) { photo.thumbnail = thumbnailAt(list, photo.tableIndex); });
   }
 
-  // The line under the title: how many photos, when, over how many days and how far.
-  function summaryText(album, texts) {
-    var out = [texts.plural(album.photos.length, 'photo', 'photos')];
-    if (album.first) out.push(texts.spanText(album.first, album.last));
-    if (album.days > 1) out.push(album.days + ' days');
-    if (album.route.length > 1 && album.distance >= 1) out.push(texts.distanceText(album.distance));
+  // The line under the title: how many photos, when, on how many days and how far; for the
+  // chosen `day` ("YYYY-MM-DD") the same of that day and which of the days it is.
+  function summaryText(album, texts, day) {
+    var route = album.route;
+    var count = album.photos.length;
+    var distance = album.distance;
+    if (day) {
+      route = route.filter(function (p) { return p.day === day; });
+      count = route.length;
+      distance = texts.routeLength(route.map(function (p) { return p.position; }));
+    }
+    var out = [texts.plural(count, 'photo', 'photos')];
+    if (route.length) out.push(texts.spanText(route[0].when, route[route.length - 1].when));
+    if (day) out.push('Day ' + (album.dayKeys.indexOf(day) + 1) + ' of ' + album.days);
+    else if (album.days > 1) out.push(album.days + ' days');
+    if (route.length > 1 && distance >= 1) out.push(texts.distanceText(distance));
     return out.join(' \u00B7 ');
   }
 

@@ -15,7 +15,8 @@
 
     function render() {
       button.setAttribute('aria-pressed', playing ? 'true' : 'false');
-      icon.textContent = playing ? '\u23F8' : '\u25B6';
+      icon.textContent = '';
+      icon.appendChild(parts.dom.icon(playing ? 'pause' : 'play'));
       label.textContent = playing ? 'Pause' : 'Play';
       button.title = (playing ? 'Pause' : 'Play the photos along the route') + ' (P)';
     }

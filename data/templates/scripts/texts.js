@@ -67,6 +67,36 @@
     return { head: label.slice(0, cut), tail: label.slice(cut) };
   }
 
+  // The longest "head...tail" of `label` that `fits` (a test of a text's width): the tail is kept
+  // whole while the head can give way, and the head loses its last blanks, so the cut never
+  // reads as a space between two words. A text that fits is left whole.
+  var Ellipsis = '\u2026';
+  function middleCut(label, fits) {
+    if (fits(label)) return label;
+    var pieces = nameParts(label);
+    var head = pieces.head, tail = pieces.tail;
+    if (!tail) { tail = head; head = ''; }
+    function joined(n) {
+      if (n > 0 && n < head.length && /[\uD800-\uDBFF]/.test(head.charAt(n - 1))) n--;
+      return head.slice(0, n).replace(/\s+$/, '') + Ellipsis + tail;
+    }
+    var low = 0, high = head.length;
+    if (fits(joined(0))) {
+      while (low < high) {
+        var middle = Math.ceil((low + high) / 2);
+        if (fits(joined(middle))) low = middle; else high = middle - 1;
+      }
+      return joined(low);
+    }
+    // Not even the tail fits: it gives way from its start, never splitting a pair.
+    for (var from = 1; from < tail.length; from++) {
+      if (/[\uDC00-\uDFFF]/.test(tail.charAt(from))) continue;
+      var text = Ellipsis + tail.slice(from).replace(/^\s+/, '');
+      if (fits(text)) return text;
+    }
+    return Ellipsis;
+  }
+
   // The album's title from the page's own address: the name of the folder it was saved in.
   function folderTitle(pathname) {
     var segments = String(pathname || '').split('/').filter(function (s) { return s; });
@@ -92,13 +122,30 @@
     return new Date(Date.UTC(y, mo - 1, d, h, mi, Math.min(s, 59)));
   }
 
-  var dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short', timeZone: 'UTC' });
-  var dayFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeZone: 'UTC' });
-  var weekdayFormat = new Intl.DateTimeFormat(undefined, { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric', timeZone: 'UTC' });
-  var clockFormat = new Intl.DateTimeFormat(undefined, { timeStyle: 'short', timeZone: 'UTC' });
+  // Each format is made once, when it is first needed: making one costs far more than using
+  // it, and a page shows some of them only when a view or a day is chosen.
+  function once(make) {
+    var made = null;
+    return { format: function (value) { return (made || (made = make())).format(value); } };
+  }
+  function dates(options) {
+    options.timeZone = 'UTC';
+    return once(function () { return new Intl.DateTimeFormat(undefined, options); });
+  }
+  var dateFormat = dates({ dateStyle: 'medium', timeStyle: 'short' });
+  var dayFormat = dates({ dateStyle: 'medium' });
+  var weekdayFormat = dates({ weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
+  var clockFormat = dates({ timeStyle: 'short' });
+  var secondsFormat = dates({ timeStyle: 'medium' });
+  var dateSecondsFormat = dates({ dateStyle: 'medium', timeStyle: 'medium' });
+  var monthDayFormat = dates({ month: 'short', day: 'numeric' });
 
   function dateText(when) { return dateFormat.format(when); }
   function dayText(when) { return weekdayFormat.format(when); }
+  // Short enough for a phone's toolbar; the year where the album spans more than one.
+  function shortDayText(when, withYear) { return (withYear ? dayFormat : monthDayFormat).format(when); }
+  // To the second, for photos of one minute told apart; the day too where `withDay`.
+  function secondsText(when, withDay) { return (withDay ? dateSecondsFormat : secondsFormat).format(when); }
 
   // The calendar day of a capture time, as "YYYY-MM-DD".
   function dayKey(when) { return when.toISOString().slice(0, 10); }
@@ -159,8 +206,10 @@
     return total;
   }
 
-  var wholeNumber = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
-  var oneDecimal = new Intl.NumberFormat(undefined, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  var wholeNumber = once(function () { return new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 }); });
+  var oneDecimal = once(function () {
+    return new Intl.NumberFormat(undefined, { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  });
 
   function distanceText(metres) {
     if (metres < 1000) return wholeNumber.format(Math.round(metres)) + ' m';
@@ -183,10 +232,13 @@
     fileUrl: fileUrl,
     isHeicName: isHeicName,
     nameParts: nameParts,
+    middleCut: middleCut,
     folderTitle: folderTitle,
     parseCaptureTime: parseCaptureTime,
     dateText: dateText,
     dayText: dayText,
+    shortDayText: shortDayText,
+    secondsText: secondsText,
     dayKey: dayKey,
     spanText: spanText,
     dayCount: dayCount,

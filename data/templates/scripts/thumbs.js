@@ -45,6 +45,32 @@
   }
   function done() { running--; next(); }
 
+  // The small pictures made from full photos, the newest last: a list makes its entries anew
+  // as they come back into view, and a photo read a moment ago is not read again. Bounded, so
+  // memory stays bounded however far the list is scrolled.
+  var Kept = 200;
+  var madeSmall = new Map();
+  function keepSmall(photo, canvas) {
+    madeSmall.delete(photo);
+    madeSmall.set(photo, canvas);
+    if (madeSmall.size > Kept) madeSmall.delete(madeSmall.keys().next().value);
+  }
+  // The kept picture of the photo for a new holder: itself if no other holder shows it, else a
+  // copy.
+  function keptSmall(photo) {
+    var canvas = madeSmall.get(photo);
+    if (!canvas) return null;
+    if (canvas.isConnected) {
+      var copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      copy.getContext('2d').drawImage(canvas, 0, 0);
+      return copy;
+    }
+    keepSmall(photo, canvas);
+    return canvas;
+  }
+
   // A HEIC photo is there but cannot be shown here: it is not said to be missing.
   function setMissing(holder, photo) {
     holder.setAttribute('data-state', 'missing');
@@ -66,6 +92,7 @@
         canvas.height = height;
         var finish = function () {
           img.removeAttribute('src');
+          keepSmall(photo, canvas);
           holder.textContent = '';
           holder.appendChild(canvas);
           holder.setAttribute('data-state', 'loaded');
@@ -126,6 +153,12 @@
       waiting.push({ holder: holder, photo: photo, force: force });
       return;
     }
+    var kept = photo.thumbnail ? null : keptSmall(photo);
+    if (kept) {
+      holder.appendChild(kept);
+      holder.setAttribute('data-state', 'loaded');
+      return;
+    }
     holder.setAttribute('data-state', 'loading');
     if (photo.thumbnail) {
       // A thumbnail that needs a turn is read off the page and only its turned canvas shown.
@@ -179,7 +212,7 @@
   // Fills the holders inside `root` as they scroll into its view.
   function lazy(root) {
     if (!('IntersectionObserver' in window)) {
-      return { watch: function (h, photo) { fill(h, photo); } };
+      return { watch: function (h, photo) { fill(h, photo); }, unwatch: forget };
     }
     var photoOf = new WeakMap();
     var observer = new IntersectionObserver(function (entries) {
@@ -195,18 +228,25 @@
         if (state === 'loaded' || state === 'missing' || holder.querySelector('img')) observer.unobserve(holder);
       });
     }, { root: root, rootMargin: '48px' });
-    // Watched until the picture is there, so one scrolled past comes back to the queue.
+    // Watched until the picture is there, so one scrolled past comes back to the queue. One
+    // watcher for all: a list makes and takes away its entries as it scrolls.
     var settled = new MutationObserver(function (changes) {
       changes.forEach(function (change) {
+        if (!photoOf.has(change.target)) return;
         var state = change.target.getAttribute('data-state');
         if (state === 'loaded' || state === 'missing') observer.unobserve(change.target);
       });
     });
+    settled.observe(root, { attributes: true, attributeFilter: ['data-state'], subtree: true });
     return {
       watch: function (h, photo) {
         photoOf.set(h, photo);
         observer.observe(h);
-        settled.observe(h, { attributes: true, attributeFilter: ['data-state'] });
+      },
+      // A holder taken off the page: no longer watched, and not decoded for.
+      unwatch: function (h) {
+        observer.unobserve(h);
+        forget(h);
       }
     };
   }
