@@ -115,9 +115,24 @@ grep -q '^The album html file was saved as .*my_album.html' "$work/cli.log" ||
 
 if [[ -n $installed_test ]]; then
   echo "== $(basename "$installed_test") against the installed programs"
+  # Windows's HKEY_CLASSES_ROOT shows HKCU\Software\Classes over HKLM\Software\Classes; wine's
+  # is HKLM\Software\Classes alone, so its COM finds no class registered per user. The
+  # installer's own registration of the DropTarget class is shown to it there while the test
+  # runs, copied as the installer wrote it, and taken away before the registry is compared.
+  machine_class="HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\$clsid"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s\\LocalServer32]\r\n' "$machine_class"
+    KEY="[$classes\\CLSID\\$clsid\\LocalServer32]" awk '
+      /^\[/ { inside = ($0 == ENVIRON["KEY"]); next }
+      inside && /^@=/ { printf "%s\r\n", $0 }' "$work/hkcu-installed.txt"
+  } >"$work/wine-class.reg"
+  wine reg import "$work/wine-class.reg" >/dev/null 2>&1 || fail "the class not shown to wine"
+  status=0
   VELQUIST_INSTALL_DIR=$(wine winepath -w "$install_dir" 2>/dev/null | tr -d '\r') \
-  VELQUIST_SOURCE_DIR=Z:$source wine "$installed_test" || fail "$(basename "$installed_test")"
+  VELQUIST_SOURCE_DIR=Z:$source wine "$installed_test" || status=$?
   wineserver -w
+  wine reg delete "$machine_class" /f >/dev/null 2>&1 || fail "the class shown to wine stays"
+  ((status == 0)) || fail "$(basename "$installed_test")"
 fi
 
 echo "== silent uninstall"
