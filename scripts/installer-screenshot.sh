@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's picture of the Windows installer: its pages one after the other (welcome,
-# folder, finish; the progress page is gone in a moment), the installer of a Windows build made by CPack and run under wine
-# in a prefix of its own, on a wine desktop of its own so that wine draws the title bar and
-# borders as Windows would. A small Windows program presses the page's Next button.
+# folder, finish; the progress page is gone in a moment), the installer of a Windows build
+# made by CPack and run under wine in a prefix of its own, on a wine desktop of its own so that
+# wine draws the title bar and borders as Windows would. A small Windows program presses the
+# page's Next button.
 # Writes docs/installer-windows.png (or the file given). Needs wine, xvfb-run, xwininfo,
 # ImageMagick, makensis and the mingw-w64 compiler.
 # Usage: scripts/installer-screenshot.sh [BUILD_DIR [OUTPUT]]   (default: build/windows)
@@ -66,6 +67,6 @@ shot 2; next
 sleep 4; shot 3
 wineserver -k
 SCRIPT
-xvfb-run -a -s "-screen 0 1024x768x24" bash ${VELQUIST_TRACE:+-x} "$work/pages.sh" "$work" "$installer"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/pages.sh" "$work" "$installer"
 montage "$work"/page-{1,2,3}.png -tile 3x1 -geometry +8+8 -background white "$output"
 echo "Wrote $output"
