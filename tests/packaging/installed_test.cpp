@@ -2,8 +2,9 @@
 // The installed velquist.exe given a selection of photos the two ways Explorer gives it: the
 // DropTarget object, created through the installer's registration and given every photo in
 // one drop, and the program started once per photo. Either way one window makes one album of
-// them all. Run by installer_test.sh between the silent install and the uninstall, with
-// VELQUIST_INSTALL_DIR naming the install folder.
+// them all; instances started with other options make theirs apart. Run by installer_test.sh
+// between the silent install and the uninstall, with VELQUIST_INSTALL_DIR naming the install
+// folder.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which they need.
@@ -116,22 +117,26 @@ std::vector<std::string> PhotosRead(const std::string& log) {
   return names;
 }
 
-// The one window's album of `photos`: its run over, its log naming every photo once in name
-// order and the page beside them. The window is closed after.
-void ExpectOneAlbumInOneWindow(const Photos& photos) {
-  HWND form = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::vector<HWND> windows = Windows();
-    if (windows.size() != 1) return false;
-    form = windows.front();
-    return fs::exists(photos.Page()) && IsWindowEnabled(OnPanel(form, win32::Button1Id));
-  })) << Windows().size()
-      << " windows, page " << fs::exists(photos.Page());
-  EXPECT_EQ(PhotosRead(LogOf(form)), photos.names()) << LogOf(form);
+// Waits for `count` windows, each with its run over, and for `pages`; the windows found.
+std::vector<HWND> WaitForAlbums(std::size_t count, const std::vector<fs::path>& pages) {
+  std::vector<HWND> windows;
+  const bool done = WaitUntil([&] {
+    windows = Windows();
+    if (windows.size() != count) return false;
+    for (HWND form : windows) {
+      if (!IsWindowEnabled(OnPanel(form, win32::Button1Id))) return false;
+    }
+    return std::all_of(pages.begin(), pages.end(), [](const fs::path& p) { return fs::exists(p); });
+  });
+  EXPECT_TRUE(done) << Windows().size() << " windows";
   // Any other window would have come by now: every instance has handed over or shown its own.
   Sleep(1000);
-  EXPECT_EQ(Windows().size(), 1u);
+  EXPECT_EQ(Windows().size(), count);
+  return done ? windows : std::vector<HWND>();
+}
 
+// Chooses Exit in the window and waits for its program to end.
+void Exit(HWND form) {
   DWORD process = 0;
   GetWindowThreadProcessId(form, &process);
   HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
@@ -140,6 +145,15 @@ void ExpectOneAlbumInOneWindow(const Photos& photos) {
     EXPECT_EQ(WaitForSingleObject(handle, 30'000), WAIT_OBJECT_0);
     CloseHandle(handle);
   }
+}
+
+// The one window's album of `photos`: its run over, its log naming every photo once in name
+// order and the page beside them. The window is closed after.
+void ExpectOneAlbumInOneWindow(const Photos& photos) {
+  const std::vector<HWND> windows = WaitForAlbums(1, {photos.Page()});
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(PhotosRead(LogOf(windows.front())), photos.names()) << LogOf(windows.front());
+  Exit(windows.front());
 }
 
 TEST(InstalledVelquist, StartedOncePerPhotoMakesOneAlbumInOneWindow) {
@@ -160,6 +174,33 @@ TEST(InstalledVelquist, StartedOncePerPhotoMakesOneAlbumInOneWindow) {
   ExpectOneAlbumInOneWindow(photos);
   // Each of the others handed its photo over and ended.
   for (const auto& instance : instances) EXPECT_EQ(instance->WaitForExit(30'000), 0u);
+}
+
+TEST(InstalledVelquist, InstancesWithOtherOptionsMakeAnAlbumOfTheirOwn) {
+  ASSERT_FALSE(InstallDir().empty());
+  Photos plain;
+  Photos withTemplate;
+  const std::vector<std::string> names(plain.names().begin(), plain.names().begin() + 4);
+  const std::string templateFile = PathText(InstallDir() / "templates" / "template.html");
+  std::vector<std::unique_ptr<RunningProgram>> instances;
+  for (const std::string& name : names) {
+    instances.push_back(std::make_unique<RunningProgram>(
+        InstallDir() / "velquist.exe",
+        std::vector<std::string>{"--no-open", PathText(plain.folder() / PathFromText(name))},
+        plain.folder()));
+    Sleep(100);
+    instances.push_back(std::make_unique<RunningProgram>(
+        InstallDir() / "velquist.exe",
+        std::vector<std::string>{"--no-open", "--template", templateFile,
+                                 PathText(withTemplate.folder() / PathFromText(name))},
+        withTemplate.folder()));
+    Sleep(100);
+  }
+  const std::vector<HWND> windows = WaitForAlbums(2, {plain.Page(), withTemplate.Page()});
+  for (HWND form : windows) {
+    EXPECT_EQ(PhotosRead(LogOf(form)), names) << LogOf(form);
+    Exit(form);
+  }
 }
 
 // What Explorer hands a DropTarget: the shell's data object of the selected items.
