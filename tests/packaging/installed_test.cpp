@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -201,6 +202,86 @@ TEST(InstalledVelquist, InstancesWithOtherOptionsMakeAnAlbumOfTheirOwn) {
     EXPECT_EQ(PhotosRead(LogOf(form)), names) << LogOf(form);
     Exit(form);
   }
+}
+
+// The visible message boxes of Velquist's windows whose text begins with `text`.
+std::vector<HWND> MessageBoxes(const std::wstring& text) {
+  struct Search {
+    std::wstring text;
+    std::vector<HWND> found;
+  } search{text, {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) {
+        wchar_t name[16];
+        if (GetClassNameW(window, name, 16) == 0 || std::wstring(name) != L"#32770" ||
+            !IsWindowVisible(window)) {
+          return TRUE;
+        }
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM searched) {
+              auto* s = reinterpret_cast<Search*>(searched);
+              wchar_t line[256] = L"";
+              GetWindowTextW(child, line, 256);
+              if (std::wstring(line).rfind(s->text, 0) == 0) {
+                s->found.push_back(GetAncestor(child, GA_ROOT));
+                return FALSE;
+              }
+              return TRUE;
+            },
+            data);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(InstalledVelquist, OverAThousandGatheredPhotosAreRefusedOnceAndAnInstanceWaitsForTheRun) {
+  ASSERT_FALSE(InstallDir().empty());
+  // Two folders of 504 photos: neither is over the limit, the two gathered are. The limit is
+  // told before any photo is read, so their bytes do not matter.
+  TempFolder folders[2];
+  for (TempFolder& folder : folders) {
+    for (int i = 0; i < 504; ++i) {
+      std::FILE* file = _wfopen((folder.path() / (std::to_wstring(i) + L".jpg")).c_str(), L"wb");
+      ASSERT_NE(file, nullptr);
+      std::fclose(file);
+    }
+  }
+  RunningProgram first(InstallDir() / "velquist.exe", {"--no-open", PathText(folders[0].path())},
+                       folders[0].path());
+  Sleep(100);
+  RunningProgram second(InstallDir() / "velquist.exe", {"--no-open", PathText(folders[1].path())},
+                        folders[1].path());
+  const std::wstring limit = L"You select too many files!";
+  ASSERT_TRUE(WaitUntil([&] { return !MessageBoxes(limit).empty(); }))
+      << "no limit message; " << Windows().size() << " windows";
+  EXPECT_EQ(second.WaitForExit(30'000), 0u) << "the second instance handed its folder over";
+
+  // The run waits on its message box: an instance started now finds the window busy, and
+  // neither hands its photo to that run nor shows a window of its own while it goes on.
+  Photos late;
+  RunningProgram third(InstallDir() / "velquist.exe",
+                       {"--no-open", PathText(late.folder() / PathFromText(late.names()[0]))},
+                       late.folder());
+  Sleep(3000);
+  EXPECT_EQ(MessageBoxes(limit).size(), 1u);
+  EXPECT_EQ(Windows().size(), 1u);
+  EXPECT_FALSE(third.WaitForExit(0).has_value()) << "the third instance did not wait";
+  const std::vector<HWND> boxes = MessageBoxes(limit);
+  ASSERT_EQ(boxes.size(), 1u);
+  const HWND busy = Windows().front();
+  PostMessageW(boxes.front(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(boxes.front(), IDOK)));
+
+  // After the run, the waiting instance makes its own album, in its own window.
+  const std::vector<HWND> windows = WaitForAlbums(2, {late.Page()});
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(MessageBoxes(limit).empty());
+  const HWND after = windows[0] == busy ? windows[1] : windows[0];
+  EXPECT_EQ(PhotosRead(LogOf(after)), std::vector<std::string>{late.names()[0]});
+  Exit(after);
+  Exit(busy);
 }
 
 // What Explorer hands a DropTarget: the shell's data object of the selected items.
