@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time over its corpus.
-# Usage: scripts/fuzz.sh [seconds-per-target]
+# Usage: scripts/fuzz.sh [seconds-per-target] [target...]   (targets: all without names, e.g.
+# track_read for one; only the named targets are built then)
 # VELQUIST_WERROR=ON in the environment builds with warnings as errors (as scripts/test.sh does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
 cmake --preset fuzz -DVELQUIST_WERROR="${VELQUIST_WERROR:-OFF}" >/dev/null
-cmake --build --preset fuzz -j"$(nproc)"
-shopt -s nullglob
-for fuzzer in build/fuzz/fuzz/*_fuzzer; do
+fuzzers=()
+if (($#)); then
+  for name in "$@"; do fuzzers+=("build/fuzz/fuzz/${name}_fuzzer"); done
+  cmake --build --preset fuzz -j"$(nproc)" --target "${@/%/_fuzzer}"
+else
+  cmake --build --preset fuzz -j"$(nproc)"
+  shopt -s nullglob
+  fuzzers=(build/fuzz/fuzz/*_fuzzer)
+fi
+for fuzzer in "${fuzzers[@]}"; do
   name=$(basename "$fuzzer")
   corpus=tests/fuzz/corpus/${name%_fuzzer}
   dict=tests/fuzz/${name%_fuzzer}.dict
