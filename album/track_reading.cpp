@@ -36,7 +36,6 @@ void TrackBuilder::Add(std::size_t segment, std::int64_t unixMs, double latitude
   Chunks& chunks = segments_[segment];
   if (chunks.empty() || chunks.back().size() == ChunkFixes) chunks.emplace_back();
   chunks.back().push_back(TrackFix{unixMs, latitude, longitude});
-  ++fixes_;
 }
 
 std::vector<TrackSegment> TrackBuilder::Finish() {
@@ -65,7 +64,6 @@ std::vector<TrackSegment> TrackBuilder::Finish() {
     kept.push_back(std::move(segment));
   }
   segments_.clear();
-  fixes_ = 0;
   return kept;
 }
 

@@ -69,7 +69,6 @@ class TrackBuilder {
   // A new segment, in the order the file names them; returns its number.
   std::size_t StartSegment();
   void Add(std::size_t segment, std::int64_t unixMs, double latitude, double longitude);
-  std::size_t FixCount() const { return fixes_; }
   std::vector<TrackSegment> Finish();
 
   static constexpr std::size_t ChunkFixes = 64 * 1024;
@@ -77,7 +76,6 @@ class TrackBuilder {
  private:
   using Chunks = std::vector<std::vector<TrackFix>>;
   std::vector<Chunks> segments_;
-  std::size_t fixes_ = 0;
 };
 
 // Where one segment for the whole file goes (KML Placemarks, GeoJSON Points, NMEA, Records):

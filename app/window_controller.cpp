@@ -9,6 +9,7 @@
 #include "app/build_settings.h"
 #include "app/data_files.h"
 #include "app/form_design.h"
+#include "app/instance_gathering.h"
 #include "app/window_arguments.h"
 #include "app/window_run_host.h"
 #include "platform/paths.h"
@@ -112,6 +113,21 @@ void WindowController::ShowAndImport(const Options& options) {
   trackSettings_ = start.trackSettings;
   toolkit_.Show();
   if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
+}
+
+void WindowController::ShowAndGather(const Options& options) {
+  WindowStart start = StartFromOptions(options);
+  openPages_ = start.openPages;
+  templateOverride_ = std::move(start.templatePath);
+  toolkit_.Show();
+  // A run about to start: Add Photos and drops wait for the gathered album.
+  scheduledPhotos_.emplace();
+  toolkit_.SetRunControlsEnabled(false);
+}
+
+void WindowController::ImportGathered(std::vector<std::filesystem::path> paths) {
+  OrderAsPicked(paths);
+  ScheduleRun(std::move(paths));
 }
 
 void WindowController::ImportGiven(std::vector<std::filesystem::path> paths) {

@@ -116,6 +116,13 @@ class WindowController : public ImportHost {
   // velquist's command line (as velquist-cli takes it): whether pages are opened, the
   // template to fill; shows the window, then its photos are read as if picked in the dialog.
   void ShowAndImport(const Options& options);
+  // The same, for the window that gathers the paths of the instances started once per file
+  // (app/instance_gathering.h): the window is shown and its run controls stay off while the
+  // paths come in; its run starts with ImportGathered.
+  void ShowAndGather(const Options& options);
+  // The gathered paths (absolute files and folders) made into one album, ordered as the open
+  // dialog picks them.
+  void ImportGathered(std::vector<std::filesystem::path> paths);
   // The same run as Add Photos on `paths` (absolute files and folders) instead of the
   // dialog's picks.
   void ImportGiven(std::vector<std::filesystem::path> paths);

@@ -276,7 +276,7 @@ testing::ExifBlockSpec CameraBlock(const CorpusPhotoSpec& desc) {
       Rationals(kGpsTimeStamp, {{8, 1}, {12, 1}, {0, 1}}),
       Ascii(kGpsDateStamp, desc.taken.substr(0, 10)),
   };
-  exif.gpsIfd = gps;
+  if (desc.gps) exif.gpsIfd = gps;
   return exif;
 }
 

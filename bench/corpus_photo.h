@@ -37,6 +37,9 @@ struct CorpusPhotoSpec {
   // photo's Exif item never has one: its thumbnail is an item of its own.
   bool thumbnail = true;
   Container container = Container::Jpeg;
+  // Without it the block has no GPS IFD, as a camera without GPS writes it: the photos that a
+  // track log places.
+  bool gps = true;
   std::uint64_t seed = 1;  // of the scan body and the maker note
 };
 

@@ -2,8 +2,8 @@
 // Reads one track file as the album does and says what it kept, for the reading benchmark:
 //   read_track FILE    prints "<segments> segments, <fixes> fixes" (exit 0) or the reason the
 //                      file is left out (exit 1)
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 
 #include "album/track.h"
 

@@ -10,8 +10,10 @@ packages=(cmake ninja-build g++ pkgconf libgtest-dev libgmock-dev libbenchmark-d
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang clang-format libclang-rt-14-dev chromium xvfb xauth fonts-dejavu-core valgrind
              desktop-file-utils appstream lintian man-db dpkg-dev)
-  # The Windows build (mingw-w64, the -posix thread variant) and wine to run its tests.
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64)
+  # The Windows build (mingw-w64, the -posix thread variant, zlib for the track readers), wine
+  # to run its tests, and NSIS for its per-user installer.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
+             nsis)
 fi
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

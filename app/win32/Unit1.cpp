@@ -383,6 +383,8 @@ void TForm1::CentreOnScreen() {
 
 void TForm1::ShowAndImport(const Options& options) { controller_.ShowAndImport(options); }
 
+void TForm1::ShowAndGather(const Options& options) { controller_.ShowAndGather(options); }
+
 bool TForm1::PumpMessage(int& exitCode) {
   MSG message{};
   const BOOL got = GetMessageW(&message, nullptr, 0, 0);

@@ -34,6 +34,10 @@ class TForm1 {
   // With photos in `options` (velquist's command line, as velquist-cli takes it), an import
   // of them starts once the message loop runs, as if they were picked in the dialog.
   void ShowAndImport(const Options& options);
+  // The same for the window that gathers the photos of the instances started once per file
+  // (app/win32/gathering.h), which hands them to the controller when the gathering is over.
+  void ShowAndGather(const Options& options);
+  WindowController& Controller() { return controller_; }
 
   // Gets and handles one message for the window's thread; false when the loop is to end
   // (WM_QUIT), with the exit code in `exitCode`.
