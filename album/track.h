@@ -30,6 +30,11 @@ struct TrackFile {
 // Reads a track file in any of the formats the album takes, told apart by its content.
 TrackFile ReadTrackFile(const std::filesystem::path& path);
 
+// Whether a file starts as one of those formats does (XML, JSON, NMEA 0183 or a zip), which no
+// photo does: how files dropped together with photos are told apart from them. Reads at most
+// the first 512 bytes; a folder, or a file that cannot be read, is no track.
+bool IsTrackFile(const std::filesystem::path& path);
+
 }  // namespace velquist
 
 #endif  // VELQUIST_ALBUM_TRACK_H

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -59,6 +61,18 @@ TrackFile ReadTrackFile(const std::filesystem::path& path) {
     track.problem = "not enough memory";
   }
   return track;
+}
+
+bool IsTrackFile(const std::filesystem::path& path) {
+  ReadOnlyFile file;
+  std::error_code error;
+  if (file.Open(path, error) != ReadOnlyFile::OpenResult::Opened) return false;
+  std::uint8_t head[512];
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(sizeof head, file.Size()));
+  if (wanted == 0) return false;
+  const std::size_t length = file.ReadAt(0, wanted, head, error);
+  return !error && StartsAsTrack(head, length);
 }
 
 }  // namespace velquist

@@ -130,6 +130,11 @@ std::string ReadByFormat(TrackInput& input, TrackBuilder& builder) {
 
 }  // namespace
 
+bool StartsAsTrack(const std::uint8_t* head, std::size_t length) {
+  const TrackFormat format = DetectTrackFormat(head, length);
+  return format != TrackFormat::Empty && format != TrackFormat::Unknown;
+}
+
 std::string ReadTrackInput(TrackInput& input, std::vector<TrackSegment>& segments) {
   segments.clear();
   std::string problem;

@@ -106,6 +106,9 @@ std::string ReadZippedTrack(TrackInput& input, TrackBuilder& builder);
 // kept. Never throws.
 std::string ReadTrackInput(TrackInput& input, std::vector<TrackSegment>& segments);
 
+// Whether `head`, a file's first bytes, starts as a track format the readers take does.
+bool StartsAsTrack(const std::uint8_t* head, std::size_t length);
+
 }  // namespace velquist
 
 #endif  // VELQUIST_ALBUM_TRACK_READING_H

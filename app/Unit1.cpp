@@ -429,7 +429,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  controller_.ScheduleRun(std::move(paths));
+  controller_.DropFiles(std::move(paths));
 }
 
 void TForm1::ShowDropTarget(bool shown) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/paths.h"
 
@@ -11,6 +12,15 @@ namespace velquist {
 std::string GatheringKey(const WindowStart& start) {
   std::string key = start.openPages ? "open" : "no-open";
   if (start.templatePath) key += "\ntemplate=" + PathBytes(*start.templatePath);
+  // The tracks and the clock are options too: photos gathered from instances started with
+  // other tracks would be placed by tracks their person never gave them.
+  for (const std::filesystem::path& track : start.tracks) key += "\ntrack=" + PathBytes(track);
+  const ClockSettings& clock = start.trackSettings.clock;
+  if (clock.cameraZoneMinutes) key += "\nzone=" + std::to_string(*clock.cameraZoneMinutes);
+  if (clock.timeShiftMs != 0) key += "\nshift=" + std::to_string(clock.timeShiftMs);
+  if (start.trackSettings.maxGapSeconds != DefaultMaxGapSeconds) {
+    key += "\nmax-gap=" + std::to_string(start.trackSettings.maxGapSeconds);
+  }
   return key;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "album/import_run.h"
+#include "album/track.h"
 #include "app/build_settings.h"
 #include "app/data_files.h"
 #include "app/form_design.h"
@@ -69,10 +70,12 @@ void WindowController::AddTrack1Click() {
   if (RunInProgress()) return;
   std::vector<std::filesystem::path> picked;
   if (!toolkit_.PickFiles({TrackDialogTitle, TrackDialogFilter, 1}, picked)) return;
-  for (std::filesystem::path& track : picked) {
-    toolkit_.AppendLines({"Track for the next run: " + PathText(track)});
-    pendingTracks_.push_back(std::move(track));
-  }
+  for (std::filesystem::path& track : picked) KeepTrackForNextRun(std::move(track));
+}
+
+void WindowController::KeepTrackForNextRun(std::filesystem::path track) {
+  toolkit_.AppendLines({"Track for the next run: " + PathText(track)});
+  pendingTracks_.push_back(std::move(track));
 }
 
 void WindowController::Exit1Click() {
@@ -106,19 +109,22 @@ bool WindowController::AcceptsDrop(const std::vector<std::filesystem::path>& pat
 }
 
 void WindowController::ShowAndImport(const Options& options) {
+  std::vector<std::filesystem::path> photos = TakeStartOptions(options);
+  toolkit_.Show();
+  if (!photos.empty()) ScheduleRun(std::move(photos));
+}
+
+std::vector<std::filesystem::path> WindowController::TakeStartOptions(const Options& options) {
   WindowStart start = StartFromOptions(options);
   openPages_ = start.openPages;
   templateOverride_ = std::move(start.templatePath);
   pendingTracks_ = std::move(start.tracks);
   trackSettings_ = start.trackSettings;
-  toolkit_.Show();
-  if (!start.photos.empty()) ScheduleRun(std::move(start.photos));
+  return std::move(start.photos);
 }
 
 void WindowController::ShowAndGather(const Options& options) {
-  WindowStart start = StartFromOptions(options);
-  openPages_ = start.openPages;
-  templateOverride_ = std::move(start.templatePath);
+  TakeStartOptions(options);
   toolkit_.Show();
   // A run about to start: Add Photos and drops wait for the gathered album.
   scheduledPhotos_.emplace();
@@ -128,6 +134,21 @@ void WindowController::ShowAndGather(const Options& options) {
 void WindowController::ImportGathered(std::vector<std::filesystem::path> paths) {
   OrderAsPicked(paths);
   ScheduleRun(std::move(paths));
+}
+
+void WindowController::DropFiles(std::vector<std::filesystem::path> paths) {
+  std::vector<std::filesystem::path> photos;
+  std::vector<std::filesystem::path> tracks;
+  for (std::filesystem::path& path : paths) {
+    (IsTrackFile(path) ? tracks : photos).push_back(std::move(path));
+  }
+  if (photos.empty()) {
+    for (std::filesystem::path& track : tracks) KeepTrackForNextRun(std::move(track));
+    return;
+  }
+  // The run about to start names them in its own log, which replaces the window's.
+  for (std::filesystem::path& track : tracks) pendingTracks_.push_back(std::move(track));
+  ScheduleRun(std::move(photos));
 }
 
 void WindowController::ImportGiven(std::vector<std::filesystem::path> paths) {

@@ -112,6 +112,9 @@ class WindowController : public ImportHost {
   // Whether the window takes a drop of `paths` (local files and folders; none when the drag
   // holds anything else). A drop taken is given to ScheduleRun.
   bool AcceptsDrop(const std::vector<std::filesystem::path>& paths) const;
+  // A drop taken: the track logs among the files (told by their content) wait for the next
+  // run, as Add Track's do, and the rest is made into an album at once, if anything is left.
+  void DropFiles(std::vector<std::filesystem::path> paths);
 
   // velquist's command line (as velquist-cli takes it): whether pages are opened, the
   // template to fill; shows the window, then its photos are read as if picked in the dialog.
@@ -156,6 +159,11 @@ class WindowController : public ImportHost {
   class RunHost;
 
   void Run(std::optional<std::vector<std::filesystem::path>> given);
+  // A track log for the next run, named in the log.
+  void KeepTrackForNextRun(std::filesystem::path track);
+  // The start's options (pages opened or not, template, tracks) kept for the runs; returns
+  // the photos given.
+  std::vector<std::filesystem::path> TakeStartOptions(const Options& options);
 
   std::filesystem::path programFolder_;
   WindowToolkit& toolkit_;

@@ -485,7 +485,7 @@ LRESULT TForm1::HandleFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       DragFinish(drop);
       // Read once the drop has ended, so that Explorer is not kept waiting.
-      if (controller_.AcceptsDrop(photos)) controller_.ScheduleRun(std::move(photos));
+      if (controller_.AcceptsDrop(photos)) controller_.DropFiles(std::move(photos));
       return 0;
     }
     case HandOverMessage:

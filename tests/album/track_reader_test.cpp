@@ -257,6 +257,38 @@ TEST(TrackFileTest, FormatIsToldByContentNotByName) {
   EXPECT_EQ(track.segments[0].size(), 3u);
 }
 
+// What a drop tells apart: every track sample, whatever its name, against the photos the
+// album reads and files that start as nothing the readers take.
+TEST(TrackFileTest, IsTrackFileTellsTrackLogsFromPhotos) {
+  for (const auto& entry : std::filesystem::directory_iterator(Sample("."))) {
+    EXPECT_TRUE(IsTrackFile(entry.path())) << entry.path();
+  }
+  struct Row {
+    const char* name;
+    std::filesystem::path path;
+    bool track;
+  };
+  testing::TempFolder folder;
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(folder.path() / name, std::ios::binary) << bytes;
+    return folder.path() / name;
+  };
+  const Row rows[] = {
+      {"JPEG", testing::SourceDir() / "examples" / "belem-tower.jpg", false},
+      {"HEIC", testing::SourceDir() / "examples" / "tram-28.heic", false},
+      {"TIFF little-endian", write("raw.tif", std::string("II*\0\x08\0\0\0", 8)), false},
+      {"TIFF big-endian", write("raw.raw", std::string("MM\0*\0\0\0\x08", 8)), false},
+      {"GPX named as a photo", write("track.jpg", SampleBytes("logger-gpx11.gpx")), true},
+      {"NMEA after blank lines", write("log.txt", "\r\n\n$GPRMC,"), true},
+      {"empty", write("empty.gpx", ""), false},
+      {"only white space", write("blank.gpx", " \n\t"), false},
+      {"text", write("notes.txt", "Lisbon, day 2"), false},
+      {"folder", folder.path(), false},
+      {"missing", folder.path() / "missing.gpx", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsTrackFile(row.path), row.track) << row.name;
+}
+
 // Elements nested past any real file's depth stop the read rather than grow its stack.
 TEST(TrackFileTest, DeepNestingIsRefused) {
   std::string bytes = "<gpx>";

@@ -28,10 +28,25 @@ TEST(GatheringKey, OnlyInstancesWithTheSameOptionsGather) {
   ownTemplate.templatePath = PathFromText("/templates/one.html");
   WindowStart otherTemplate = plain;
   otherTemplate.templatePath = PathFromText("/templates/two.html");
+  WindowStart withTrack = plain;
+  withTrack.tracks = {PathFromText("/trip/day.gpx")};
+  WindowStart otherTrack = plain;
+  otherTrack.tracks = {PathFromText("/trip/night.gpx")};
+  WindowStart cameraZone = plain;
+  cameraZone.trackSettings.clock.cameraZoneMinutes = 120;
+  WindowStart utcCamera = plain;
+  utcCamera.trackSettings.clock.cameraZoneMinutes = 0;
+  WindowStart timeShift = plain;
+  timeShift.trackSettings.clock.timeShiftMs = 120'000;
+  WindowStart maxGap = plain;
+  maxGap.trackSettings.maxGapSeconds = 60;
 
   EXPECT_EQ(GatheringKey(plain), GatheringKey(otherPhotos));
-  const std::vector<std::string> keys = {GatheringKey(plain), GatheringKey(noOpen),
-                                         GatheringKey(ownTemplate), GatheringKey(otherTemplate)};
+  const std::vector<std::string> keys = {GatheringKey(plain),       GatheringKey(noOpen),
+                                         GatheringKey(ownTemplate), GatheringKey(otherTemplate),
+                                         GatheringKey(withTrack),   GatheringKey(otherTrack),
+                                         GatheringKey(cameraZone),  GatheringKey(utcCamera),
+                                         GatheringKey(timeShift),   GatheringKey(maxGap)};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     for (std::size_t j = i + 1; j < keys.size(); ++j) {
       EXPECT_NE(keys[i], keys[j]) << i << " and " << j;

@@ -343,6 +343,49 @@ TEST_F(WindowControllerTest, AddTrackPlacesThePhotosOfTheNextRun) {
             0);
 }
 
+// Track logs dropped with photos, or on their own before them, place the photos of the run
+// the drop makes; they are told from photos by their content, whatever their names.
+TEST_F(WindowControllerTest, DroppedTrackLogsPlaceTheDroppedPhotos) {
+  controller_.FormShow();
+  const fs::path track = photos_.path() / "day.txt";
+  WriteFileBytes(track,
+                 "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
+                 "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
+                 "<trkpt lat=\"48.0\" lon=\"2.0\"><time>2021-06-02T05:50:00Z</time></trkpt>"
+                 "<trkpt lat=\"48.2\" lon=\"2.4\"><time>2021-06-02T06:10:00Z</time></trkpt>"
+                 "</trkseg></trk></gpx>\n");
+  const std::string options[] = {"--camera-zone", "+02:00"};
+  controller_.ShowAndImport(
+      ParseArguments(std::vector<std::string_view>(std::begin(options), std::end(options)),
+                     /*photosRequired=*/false));
+  const auto logged = [&](const std::string& line) {
+    return std::find(toolkit_.log.begin(), toolkit_.log.end(), line) != toolkit_.log.end();
+  };
+
+  // On its own: kept for the next run, and no run.
+  ASSERT_TRUE(controller_.AcceptsDrop({track}));
+  controller_.DropFiles({track});
+  toolkit_.TurnLoop();
+  EXPECT_EQ(toolkit_.log, std::vector<std::string>{"Track for the next run: " + PathText(track)});
+  EXPECT_FALSE(fs::exists(Page()));
+
+  controller_.DropFiles({Photo("no-gps.jpg")});
+  toolkit_.TurnLoop();
+  EXPECT_TRUE(logged("Added OK! (position from the track, 10 min from a fix)"));
+  EXPECT_TRUE(fs::exists(Page()));
+
+  // With the photos, in one drop: the track log is not read as a photo.
+  toolkit_.log.clear();
+  controller_.DropFiles({track, Photo("no-gps.jpg")});
+  toolkit_.TurnLoop();
+  EXPECT_TRUE(
+      logged("Track \"day.txt\": 2 fixes in 1 segment, 2021-06-02 05:50:00 to "
+             "2021-06-02 06:10:00 UTC"));
+  EXPECT_TRUE(logged("Added OK! (position from the track, 10 min from a fix)"));
+  EXPECT_FALSE(logged("file_2: day.txt"));
+  EXPECT_TRUE(logged("Total added 1 photos in this album."));
+}
+
 // What comes in the middle of a run (at the dialog, before any photo is read) waits for the
 // run: each case differs only in what comes and what the window does once the run is over.
 enum class Interruption { SecondAddPhotos, Close, Exit, LoopQuit, ExitAndClose };
