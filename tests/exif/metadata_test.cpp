@@ -329,6 +329,10 @@ INSTANTIATE_TEST_SUITE_P(DirectionTable, DirectionTest,
                          ::testing::Combine(::testing::ValuesIn(kDirectionCases),
                                             ::testing::ValuesIn(kOrders)),
                          [](const ::testing::TestParamInfo<DirectionTest::ParamType>& p) {
+                           return std::string(std::get<0>(p.param).name) + "_" +
+                                  OrderName(std::get<1>(p.param));
+                         });
+
 // GPSTimeStamp and GPSDateStamp, in UTC, for a photo's instant.
 struct GpsTimeCase {
   const char* name;
