@@ -294,6 +294,9 @@ ImportOutcome ImportRun(ImportHost& host, const std::filesystem::path& templateP
         entry.zonedInstantMs = zoned ? zoned->unixMs : std::nullopt;
         entry.zoneMinutes = zoned ? zoned->zoneMinutes : 0;
         entry.positionFromTrack = placed.has_value();
+        entry.orientation = texts.orientation;
+        entry.directionDegrees = texts.directionDegrees;
+        entry.directionNorth = texts.directionNorth;
         ++count;
         if (withTracks && instants[i].unixMs) {
           const std::int64_t instant = *instants[i].unixMs;

@@ -303,8 +303,15 @@ TEST_F(ImportRunTest, Tracks_PlaceThePhotosWithoutAPositionAndSayHow) {
   stamped.gpsIfd->entries.push_back(
       testing::Rationals(testing::kGpsTimeStamp, {{10, 1}, {0, 1}, {0, 1}}));
   stamped.gpsIfd->entries.push_back(testing::Ascii(testing::kGpsDateStamp, "2024:06:01"));
-  const fs::path camA = write("cam-a.jpg", camera(0, 0, "2024:06:01 12:05:00"));
-  const fs::path own = write("own.jpg", camera(10.0, 20.0, "2024:06:01 12:06:00"));
+  // Turned and facing somewhere, both with a position of their own and placed from the track.
+  testing::ExifBlockSpec turned = camera(0, 0, "2024:06:01 12:05:00");
+  turned.ifd0.entries.push_back(testing::Shorts(testing::kTagOrientation, {6}));
+  testing::ExifBlockSpec facing = camera(10.0, 20.0, "2024:06:01 12:06:00");
+  facing.ifd0.entries.push_back(testing::Shorts(testing::kTagOrientation, {8}));
+  facing.gpsIfd->entries.push_back(testing::Ascii(testing::kGpsImgDirectionRef, "M"));
+  facing.gpsIfd->entries.push_back(testing::Rationals(testing::kGpsImgDirection, {{90, 1}}));
+  const fs::path camA = write("cam-a.jpg", turned);
+  const fs::path own = write("own.jpg", facing);
   const fs::path late = write("late.jpg", camera(0, 0, "2024:06:01 13:00:00"));
   const fs::path clock = write("clock.jpg", stamped);
   const fs::path track = folder_.path() / "walk.gpx";
@@ -353,6 +360,11 @@ TEST_F(ImportRunTest, Tracks_PlaceThePhotosWithoutAPositionAndSayHow) {
   EXPECT_TRUE(PageLines(folder_.path() / "my_album.html").size() > 0);
   EXPECT_TRUE(PhotoTable[1].positionFromTrack);  // cam-a, after clock.jpg by capture time
   EXPECT_FALSE(PhotoTable[0].positionFromTrack);
+  EXPECT_EQ(PhotoTable[1].orientation, 6);
+  EXPECT_EQ(PhotoTable[2].orientation, 8);  // own.jpg
+  EXPECT_EQ(PhotoTable[2].directionDegrees, "90");
+  EXPECT_EQ(PhotoTable[2].directionNorth, 'M');
+  EXPECT_EQ(PhotoTable[0].orientation, 1);
 }
 
 TEST_F(ImportRunTest, FileNameIsTheLastComponent_ColonAndBackslashAreOrdinaryCharacters) {
