@@ -114,6 +114,9 @@ async function waitForPopup(page, name, timeout = 5000) {
 // Opens the large view of the photo at `index` as a user does: the list, then the popup.
 async function openLarge(page, index) {
   await page.click(item(index));
+  // The popup of the photo shown before fades out while this one opens; on a loaded machine
+  // both are in the map long enough for the click to land on the one that is going.
+  await page.waitForFunction(() => document.querySelectorAll('.leaflet-popup').length === 1);
   const button = page.locator('.leaflet-popup:last-of-type button', { hasText: 'Large view' });
   await button.waitFor();
   await button.click();
