@@ -208,6 +208,24 @@ class WindowControllerTest : public ::testing::Test {
 
   fs::path TemplateFile() const { return program_.path() / "templates" / "template.html"; }
   fs::path Photo(const char* name) const { return photos_.path() / name; }
+
+  // A GPX of two fixes 20 minutes apart around no-gps.jpg's 06:00:00 UTC, as `name` beside
+  // the photos, and the window started as with --camera-zone +02:00, the zone of that photo's
+  // clock.
+  fs::path StartWithDayTrack(const char* name) {
+    const fs::path track = photos_.path() / name;
+    WriteFileBytes(track,
+                   "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
+                   "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
+                   "<trkpt lat=\"48.0\" lon=\"2.0\"><time>2021-06-02T05:50:00Z</time></trkpt>"
+                   "<trkpt lat=\"48.2\" lon=\"2.4\"><time>2021-06-02T06:10:00Z</time></trkpt>"
+                   "</trkseg></trk></gpx>\n");
+    const std::string options[] = {"--camera-zone", "+02:00"};
+    controller_.ShowAndImport(
+        ParseArguments(std::vector<std::string_view>(std::begin(options), std::end(options)),
+                       /*photosRequired=*/false));
+    return track;
+  }
   fs::path Page() const { return photos_.path() / "my_album.html"; }
 
   // The log of a run on rome.jpg and eiffel.jpg, in that order.
@@ -306,17 +324,7 @@ TEST_F(WindowControllerTest, AddPhotosRunsOnTheDialogsPicksAndACancelLeavesAnEmp
 // 06:00:00 UTC at +02:00, half way between the track's fixes.
 TEST_F(WindowControllerTest, AddTrackPlacesThePhotosOfTheNextRun) {
   controller_.FormShow();
-  const fs::path track = photos_.path() / "day.gpx";
-  WriteFileBytes(track,
-                 "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
-                 "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
-                 "<trkpt lat=\"48.0\" lon=\"2.0\"><time>2021-06-02T05:50:00Z</time></trkpt>"
-                 "<trkpt lat=\"48.2\" lon=\"2.4\"><time>2021-06-02T06:10:00Z</time></trkpt>"
-                 "</trkseg></trk></gpx>\n");
-  const std::string options[] = {"--camera-zone", "+02:00"};
-  controller_.ShowAndImport(
-      ParseArguments(std::vector<std::string_view>(std::begin(options), std::end(options)),
-                     /*photosRequired=*/false));
+  const fs::path track = StartWithDayTrack("day.gpx");
   toolkit_.picks.push_back(std::nullopt);
   controller_.AddTrack1Click();
   toolkit_.picks.push_back(std::vector<fs::path>{track});
@@ -347,17 +355,7 @@ TEST_F(WindowControllerTest, AddTrackPlacesThePhotosOfTheNextRun) {
 // the drop makes; they are told from photos by their content, whatever their names.
 TEST_F(WindowControllerTest, DroppedTrackLogsPlaceTheDroppedPhotos) {
   controller_.FormShow();
-  const fs::path track = photos_.path() / "day.txt";
-  WriteFileBytes(track,
-                 "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
-                 "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
-                 "<trkpt lat=\"48.0\" lon=\"2.0\"><time>2021-06-02T05:50:00Z</time></trkpt>"
-                 "<trkpt lat=\"48.2\" lon=\"2.4\"><time>2021-06-02T06:10:00Z</time></trkpt>"
-                 "</trkseg></trk></gpx>\n");
-  const std::string options[] = {"--camera-zone", "+02:00"};
-  controller_.ShowAndImport(
-      ParseArguments(std::vector<std::string_view>(std::begin(options), std::end(options)),
-                     /*photosRequired=*/false));
+  const fs::path track = StartWithDayTrack("day.txt");
   const auto logged = [&](const std::string& line) {
     return std::find(toolkit_.log.begin(), toolkit_.log.end(), line) != toolkit_.log.end();
   };
