@@ -126,7 +126,8 @@ echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 10485
   "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Files: $(basename "$gpx") $(awk -v b="$(stat -c %s "$gpx")" 'BEGIN { printf "%.0f", b / 1e6 }') MB," \
   "$count photos of $size without GPS in $photos_dir"
-echo "Tools: $("$cli" --version | head -n 1), $(gpscorrelate -V 2>&1 | head -n 1)"
+echo "Tools: $("$cli" --version | head -n 1)," \
+  "gpscorrelate $(gpscorrelate -V 2>&1 | sed -n 's/.*ver\. \([0-9.]*[0-9]\).*/\1/p' | head -n 1)"
 echo "Photos placed: velquist-cli $placed_by_us, gpscorrelate $placed_by_them (of $count)"
 echo "Runs: $runs per command after one warm-up, taking turns; median wall time"
 declare -A medians
