@@ -92,8 +92,8 @@ TrackSegment Simplified(const TrackSegment& fixes, double tolerance) {
 
 std::vector<TrackSegment> PageRoute(std::span<const TrackFile> files, std::int64_t fromMs,
                                     std::int64_t toMs, std::int64_t maxGapMs,
-                                    double toleranceMetres) {
-  std::vector<TrackSegment> route;
+                                    double toleranceMetres, std::size_t pointBudget) {
+  std::vector<TrackSegment> pieces;
   for (const TrackFile& file : files) {
     for (const TrackSegment& segment : file.segments) {
       const auto begin =
@@ -105,15 +105,24 @@ std::vector<TrackSegment> PageRoute(std::span<const TrackFile> files, std::int64
       TrackSegment piece;
       for (auto fix = begin; fix != end; ++fix) {
         if (!piece.empty() && fix->unixMs - piece.back().unixMs > maxGapMs) {
-          route.push_back(Simplified(piece, toleranceMetres));
+          pieces.push_back(std::move(piece));
           piece.clear();
         }
         piece.push_back(*fix);
       }
-      if (!piece.empty()) route.push_back(Simplified(piece, toleranceMetres));
+      if (!piece.empty()) pieces.push_back(std::move(piece));
     }
   }
-  return route;
+  constexpr double kLargestTolerance = 1000.0;
+  for (double tolerance = toleranceMetres;; tolerance *= 2) {
+    std::vector<TrackSegment> route;
+    std::size_t points = 0;
+    for (const TrackSegment& piece : pieces) {
+      route.push_back(Simplified(piece, tolerance));
+      points += route.back().size();
+    }
+    if (points <= pointBudget || tolerance >= kLargestTolerance) return route;
+  }
 }
 
 std::string RouteListText(std::span<const TrackSegment> route) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,44 @@ TEST(TrackRoute, ALongDenseTrackShrinks) {
   EXPECT_LT(route[0].size(), fixes.size() / 4);
   EXPECT_EQ(route[0].front().unixMs, fixes.front().unixMs);
   EXPECT_EQ(route[0].back().unixMs, fixes.back().unixMs);
+}
+
+// Two weeks of a logger's jitter at one fix a second, steps of a few metres in every
+// direction, bend more than any tolerance of a few metres can leave out: the tolerance grows
+// until the route keeps no more than the budget, and the route still runs from the first fix
+// to the last. A short track within the budget keeps the few metres' tolerance.
+TEST(TrackRoute, AWindingTwoWeeksKeepsToThePointBudget) {
+  TrackSegment fixes;
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto step = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<double>(state % 2001) / 1000.0 - 1.0;
+  };
+  double latitude = 48.85837;
+  double longitude = 2.29448;
+  for (int s = 0; s < 14 * 24 * 3600; ++s) {
+    latitude += step() * 3e-5;
+    longitude += step() * 4e-5;
+    fixes.push_back({kDay + s * 1000LL, latitude, longitude});
+  }
+  const std::vector<TrackFile> files = {File({fixes})};
+  const std::vector<TrackSegment> budgeted =
+      PageRoute(files, kDay, kDay + 14LL * 24 * 3600 * 1000, 1800 * 1000);
+  ASSERT_EQ(budgeted.size(), 1u);
+  EXPECT_LE(budgeted[0].size(), RoutePointBudget);
+  EXPECT_EQ(budgeted[0].front().unixMs, fixes.front().unixMs);
+  EXPECT_EQ(budgeted[0].back().unixMs, fixes.back().unixMs);
+
+  // The first hour alone fits the budget at the first tolerance: no fix is given up for it.
+  const std::vector<TrackSegment> hour = PageRoute(files, kDay, kDay + 3600 * 1000, 1800 * 1000);
+  const std::vector<TrackSegment> unbounded =
+      PageRoute(files, kDay, kDay + 3600 * 1000, 1800 * 1000, RouteToleranceMetres,
+                std::numeric_limits<std::size_t>::max());
+  ASSERT_EQ(hour.size(), 1u);
+  EXPECT_EQ(hour[0].size(), unbounded[0].size());
+  EXPECT_GT(hour[0].size(), 100u) << "a jittering hour keeps many of its fixes";
 }
 
 }  // namespace
